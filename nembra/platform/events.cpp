@@ -241,6 +241,19 @@ void OnClientMessage(WindowRecord* rec, XClientMessageEvent& client) {
     }
 }
 
+// Any client may destroy the window; it is then gone for the program as well, as if it had destroyed
+// it itself (WM_DESTROY). The X requests of that destruction fail harmlessly inside their trap.
+void OnDestroyNotify(WindowRecord* rec, XDestroyWindowEvent& destroyed) {
+    if (destroyed.window != rec->xid)
+        return;
+    // NOTE: Mesa's software GL asks the server for its drawable's size at every frame; once the window
+    // is gone the query fails and the buffers it then allocates and clears can take gigabytes. A
+    // released context draws nothing instead.
+    if (P().currentContext && P().currentDrawableXid == rec->xid)
+        wglMakeCurrent(0, 0);
+    DestroyWindow(rec->handle);
+}
+
 } // namespace
 
 void TranslateXEvent(XEvent& event) {
@@ -259,6 +272,7 @@ void TranslateXEvent(XEvent& event) {
     case MotionNotify: OnMotion(rec, event.xmotion); break;
     case Expose: OnExpose(rec, event.xexpose); break;
     case ClientMessage: OnClientMessage(rec, event.xclient); break;
+    case DestroyNotify: OnDestroyNotify(rec, event.xdestroywindow); break;
     default: break;
     }
 }

@@ -299,6 +299,11 @@ BOOL SwapBuffers(HDC dc) {
     if (!rec || !dpy || !rec->glxWindow)
         return 0; // the window is gone: the swap fails quietly
     glXSwapBuffers(dpy, rec->glxWindow);
+    // A window another client destroyed during the frame is taken as gone now, before the GL's first
+    // call of the next frame asks the server about it.
+    XEvent destroyed;
+    if (XCheckTypedWindowEvent(dpy, rec->xid, DestroyNotify, &destroyed))
+        TranslateXEvent(destroyed);
     return 1;
 }
 

@@ -19,7 +19,10 @@
 //                     window manager (Xvfb) the client area is the whole size.
 //                     DestroyWindow sends WM_DESTROY to the window, then to its children, and frees
 //                     them. If a GL context is current on the window, the X window is only unmapped
-//                     until the context is released, so drawing into it stays harmless.
+//                     until the context is released, so drawing into it stays harmless. A window
+//                     that another X client destroys is destroyed here too (WM_DESTROY), once the
+//                     queue is read or the buffers are swapped; a GL context current on it is
+//                     released first, as nothing can be drawn into it any more.
 //   Messages          One queue per process (one thread uses the library). X events are translated
 //                     into desktop messages when the queue is read: keys with virtual-key codes and
 //                     detectable auto-repeat, mouse buttons and moves with client coordinates in

@@ -3,7 +3,13 @@
 //   nembra-window-probe create     create the window, report, pump until the window goes, exit 0
 //   nembra-window-probe twice      create the window a second time (the registration failure)
 //   nembra-window-probe tiny       ask for a window the X server cannot make (0 x 0)
+//   nembra-window-probe xerror     after a few red frames, map a window that does not exist on the
+//                                  GL window's connection, report, then draw green frames until the
+//                                  window goes, exit 0
 #include <nembra/nembra.h>
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,8 +27,19 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (std::strcmp(scenario, "twice") == 0)
         CREATEOGLWINDOW(title, 320, 240, 32, false);
-    while (ACTIVE) {
+    const bool badRequest = std::strcmp(scenario, "xerror") == 0;
+    if (badRequest)
+        glClearColor(1, 0, 0, 1);
+    for (int frame = 0; ACTIVE; ++frame) {
         SETGLMSG();
+        if (badRequest && frame == 5) {
+            Display* dpy = glXGetCurrentDisplay();
+            XMapWindow(dpy, 0x1fffffff); // no client has a window of that id
+            XSync(dpy, False);
+            std::printf("bad request sent\n");
+            std::fflush(stdout);
+            glClearColor(0, 1, 0, 1);
+        }
         glClear(GL_COLOR_BUFFER_BIT);
         SwapBuffers(DCWINDOW);
     }

@@ -1,0 +1,152 @@
+// The demonstration program as the end-to-end suites drive it: started on a server, its question
+// answered with a real key press, its window found; and what a viewer sees of the frames it draws.
+#pragma once
+
+#include "xsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace demotest {
+
+inline constexpr const char* kTitle = "Dimostrazione di FX_TextureBumpMap e FX_Cartoon";
+
+// The demo of this build tree.
+inline std::string Demo() { return xsupport::buildDir() + "/nembra-demo"; }
+
+// Answers the question of a demo started on x's display with `key` ("y" full screen, "n" windowed) and
+// returns the window it opened, or 0 (with a failure) when the question or the window did not come.
+inline unsigned long StartAndAnswer(xsupport::ChildProcess& demo, xsupport::XClient& x, const char* key) {
+    const unsigned long question = x.waitForWindow("Video!", std::chrono::seconds(10));
+    if (!question) {
+        ADD_FAILURE() << "no question box; stderr: " << demo.stderrText();
+        return 0;
+    }
+    x.setInputFocus(question);
+    x.tapKey(key);
+    const unsigned long window = x.waitForWindow(kTitle, std::chrono::seconds(10));
+    if (!window)
+        ADD_FAILURE() << "no demo window; stderr: " << demo.stderrText();
+    return window;
+}
+
+// The demo of `program` (this build's by default) started on a private server of the given size,
+// with `answer` given to its question. `env` entries are added to DISPLAY; `workdir` empty keeps the
+// test's. `window` is 0, with a failure added, when the question or the window did not come.
+struct RunningDemo {
+    RunningDemo(int screenWidth, int screenHeight, const char* answer, std::vector<std::string> env = {},
+                const std::string& program = Demo(), const std::string& workdir = {})
+        : server(screenWidth, screenHeight), process({program}, WithDisplay(std::move(env), server.display()), workdir),
+          x(server.display()), window(StartAndAnswer(process, x, answer)) {}
+
+    xsupport::XvfbServer server;
+    xsupport::ChildProcess process;
+    xsupport::XClient x; // the test's own connection
+    unsigned long window;
+
+private:
+    static std::vector<std::string> WithDisplay(std::vector<std::string> env, const std::string& display) {
+        env.push_back("DISPLAY=" + display);
+        return env;
+    }
+};
+
+inline bool AllPixels(const std::vector<std::uint8_t>& rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] != r || rgb[i + 1] != g || rgb[i + 2] != b)
+            return false;
+    return !rgb.empty();
+}
+
+// True once the window shows a swapped frame: it starts in its grey class background, and frames
+// show the black clear colour in the top rows, above the wall. Polls for about five seconds.
+inline bool ShowsSwappedFrames(xsupport::XClient& x, unsigned long window) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgb = x.captureRgb(window, width, height);
+        rgb.resize(std::min<std::size_t>(rgb.size(), static_cast<std::size_t>(width) * 3 * 4));
+        if (AllPixels(rgb, 0, 0, 0))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Where a scene point lands in the 800 x 600 window at the navigation's starting values: the camera
+// puts the scene origin 40 ahead of the eye and 12 below, with the scene's z axis up, under a 45 degree
+// perspective. Returns window pixels, top row 0.
+struct Pixel {
+    int x, y;
+};
+inline Pixel Project(double x, double y, double z) {
+    const double eyeX = x, eyeY = z - 12, eyeZ = -y - 40;
+    const double f = 1 / std::tan(22.5 * 3.141592653589793 / 180);
+    const double ndcX = f / (800.0 / 600.0) * eyeX / -eyeZ, ndcY = f * eyeY / -eyeZ;
+    return {static_cast<int>(std::lround((ndcX + 1) * 400)), static_cast<int>(std::lround((1 - ndcY) * 300))};
+}
+
+// Scene x of the four columns, left to right.
+inline constexpr double kColumnX[4] = {-15, -5, 5, 15};
+
+struct Picture {
+    std::vector<std::uint8_t> rgb;
+    int width = 0, height = 0;
+    // A point outside the picture is a fault of the test's arithmetic, not a pixel to read.
+    std::array<int, 3> at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
+                                    std::to_string(width) + "x" + std::to_string(height) + " picture");
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+inline bool Black(const std::array<int, 3>& c) { return c[0] < 40 && c[1] < 40 && c[2] < 40; }
+inline bool Greyish(const std::array<int, 3>& c) {
+    return !Black(c) && std::abs(c[0] - c[1]) < 25 && std::abs(c[1] - c[2]) < 25;
+}
+
+// Distinct colours along a run of pixels: a textured surface has many, a flat-shaded one few.
+inline std::size_t Colours(const Picture& p, Pixel from, Pixel to) {
+    std::set<std::array<int, 3>> seen;
+    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+    for (int i = 0; i <= steps; ++i)
+        seen.insert(p.at(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+    return seen.size();
+}
+
+// How many pixels two pictures of the same size differ in.
+inline std::size_t Changed(const Picture& a, const Picture& b) {
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+        changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    return changed;
+}
+
+// A picture taken once two consecutive captures of drawn frames agree (the scene is still).
+inline Picture Settled(xsupport::XClient& x, unsigned long window) {
+    Picture last;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Picture now;
+        now.rgb = x.captureRgb(window, now.width, now.height);
+        const bool drawn = now.rgb.size() >= 3 && Black(now.at(0, 0)); // the class background is grey
+        if (drawn && now.rgb == last.rgb)
+            return now;
+        last = std::move(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return last;
+}
+
+} // namespace demotest
