@@ -1,0 +1,240 @@
+// The running demo under a storm of random input: 100,000 XTest events (pointer moves in bursts,
+// presses and releases of the three buttons, wheel notches, keys) in ten rounds. The demo must keep
+// drawing through every round, keep its resident size and descriptors flat from round to round, and
+// still end on Escape with exit code 0.
+//
+// Frames are counted from outside with the Damage extension: every swap puts a new picture into the
+// window. The demo runs full screen on a small server, so frames are cheap and the backlog is worked
+// off in seconds. NEMBRA_STORM_SEED picks another sequence (the seed in use is printed).
+#include "procstat.h"
+#include "xsupport.h"
+
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kTitle = "Dimostrazione di FX_TextureBumpMap e FX_Cartoon";
+constexpr int kScreenWidth = 320, kScreenHeight = 240;
+constexpr int kRounds = 10, kEventsPerRound = 10000;
+
+// Keys the storm presses. Escape would end the demo and Alt with F4 would close it, so neither is here;
+// F10 and the arrows take the system and extended paths.
+const std::array<const char*, 24> kKeys = {
+    "a",  "q",    "z",    "m",   "1",     "0",    "space",  "Return", "Tab", "BackSpace", "Left",      "Right",
+    "Up", "Down", "Home", "End", "Prior", "Next", "Delete", "F1",     "F10", "Shift_L",   "Control_L", "KP_5"};
+
+// Counts the pictures a window receives: one damage report per swap.
+class FrameCounter {
+public:
+    FrameCounter(const std::string& display, unsigned long window) {
+        dpy_ = XOpenDisplay(display.c_str());
+        int errorBase = 0;
+        if (!dpy_ || !XDamageQueryExtension(dpy_, &eventBase_, &errorBase))
+            return;
+        damage_ = XDamageCreate(dpy_, window, XDamageReportRawRectangles);
+        XSync(dpy_, False);
+    }
+    ~FrameCounter() {
+        if (dpy_)
+            XCloseDisplay(dpy_);
+    }
+    FrameCounter(const FrameCounter&) = delete;
+    FrameCounter& operator=(const FrameCounter&) = delete;
+
+    bool ok() const { return damage_ != 0; }
+
+    long frames() {
+        while (XPending(dpy_)) {
+            XEvent event;
+            XNextEvent(dpy_, &event);
+            // A report of several rectangles arrives as several events; the last has `more` clear.
+            if (event.type == eventBase_ + XDamageNotify && !reinterpret_cast<XDamageNotifyEvent&>(event).more)
+                ++frames_;
+        }
+        return frames_;
+    }
+
+    // Waits until `target` frames have been counted; false on timeout.
+    bool waitFor(long target, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (frames() < target) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+private:
+    Display* dpy_ = nullptr;
+    Damage damage_ = 0;
+    int eventBase_ = 0;
+    long frames_ = 0;
+};
+
+// Random input as a user's hands might give it, much faster. Keeps track of what it holds down, so a
+// round can end with everything released.
+class Storm {
+public:
+    Storm(xsupport::XClient& client, unsigned seed) : client_(client), random_(seed) {}
+
+    // Sends exactly `count` events, the final releases included, and returns how many messages they can
+    // leave queued at most: one per press or release, two for a key press that types a character, one
+    // per burst of moves (consecutive moves are merged into one message).
+    long round(int count) {
+        long messages = 0;
+        int sent = 0;
+        // Events still free once everything held has been released again.
+        auto spare = [&] { return count - sent - static_cast<int>(buttons_.size() + keys_.size()); };
+        while (spare() > 2) {
+            const int kind = Pick(100);
+            if (kind < 45) {
+                messages += Moves(std::min(1 + Pick(16), spare() - 2), sent);
+            } else if (kind < 62) { // one of the three buttons changes
+                const int button = 1 + Pick(3);
+                if (buttons_.erase(button)) {
+                    client_.buttonUp(button);
+                } else {
+                    buttons_.insert(button);
+                    client_.buttonDown(button);
+                }
+                ++sent;
+                messages += 1;
+            } else if (kind < 72) { // a wheel notch: press and release, one message
+                const int button = 4 + Pick(2);
+                client_.buttonDown(button);
+                client_.buttonUp(button);
+                sent += 2;
+                messages += 1;
+            } else { // a key changes
+                const std::string key = kKeys[Pick(static_cast<int>(kKeys.size()))];
+                if (keys_.erase(key)) {
+                    client_.keyUp(key);
+                    messages += 1;
+                } else {
+                    keys_.insert(key);
+                    client_.keyDown(key);
+                    messages += 2;
+                }
+                ++sent;
+            }
+        }
+        messages += Moves(spare(), sent);
+        for (int button : buttons_)
+            client_.buttonUp(button);
+        for (const std::string& key : keys_)
+            client_.keyUp(key);
+        sent += static_cast<int>(buttons_.size() + keys_.size());
+        messages += static_cast<long>(buttons_.size() + keys_.size());
+        buttons_.clear();
+        keys_.clear();
+        sent_ += sent;
+        return messages;
+    }
+
+    long sent() const { return sent_; }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    static int Clamp(int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
+
+    // A burst of moves, each a short hop from the last; returns the messages it can queue.
+    long Moves(int moves, int& sent) {
+        for (int i = 0; i < moves; ++i, ++sent) {
+            px_ = Clamp(px_ + Pick(81) - 40, kScreenWidth);
+            py_ = Clamp(py_ + Pick(81) - 40, kScreenHeight);
+            client_.movePointer(px_, py_);
+        }
+        return moves > 0 ? 1 : 0;
+    }
+
+    xsupport::XClient& client_;
+    std::mt19937 random_;
+    int px_ = kScreenWidth / 2, py_ = kScreenHeight / 2;
+    std::set<int> buttons_;
+    std::set<std::string> keys_;
+    long sent_ = 0;
+};
+
+unsigned Seed() {
+    const char* text = std::getenv("NEMBRA_STORM_SEED");
+    return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 20261211u;
+}
+
+} // namespace
+
+TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
+    xsupport::XvfbServer server(kScreenWidth, kScreenHeight);
+    xsupport::ChildProcess demo({xsupport::buildDir() + "/nembra-demo"}, {"DISPLAY=" + server.display()});
+    xsupport::XClient x(server.display());
+    const unsigned long question = x.waitForWindow("Video!", 20s);
+    ASSERT_NE(question, 0ul) << demo.stderrText();
+    x.setInputFocus(question);
+    x.tapKey("y");
+    const unsigned long window = x.waitForWindow(kTitle, 20s);
+    ASSERT_NE(window, 0ul) << demo.stderrText();
+    x.setInputFocus(window);
+
+    FrameCounter counter(server.display(), window);
+    ASSERT_TRUE(counter.ok()) << "the server has no Damage extension";
+    ASSERT_TRUE(counter.waitFor(100, 60s)) << "the demo never drew 100 frames";
+
+    const unsigned seed = Seed();
+    std::printf("storm: seed %u, %d rounds of %d events on a %dx%d screen\n", seed, kRounds, kEventsPerRound,
+                kScreenWidth, kScreenHeight);
+    Storm storm(x, seed);
+    long firstResident = 0;
+    int firstDescriptors = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        const long framesBefore = counter.frames();
+        const long queued = storm.round(kEventsPerRound);
+        const long framesSent = counter.frames();
+        // Each frame takes one message, so this many more frames work off whatever the round queued.
+        ASSERT_TRUE(counter.waitFor(framesSent + queued, 600s))
+            << "round " << round << ": the demo stopped drawing; stderr: " << demo.stderrText();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long resident = testsupport::ResidentKb(demo.pid());
+        const int descriptors = testsupport::OpenDescriptors(demo.pid());
+        ASSERT_GT(resident, 0) << "the demo is gone; stderr: " << demo.stderrText();
+        std::printf("storm: round %2d: %6ld events sent, %6ld frames drawn in %5.1f s, resident %7ld kB, "
+                    "%d descriptors\n",
+                    round, storm.sent(), counter.frames() - framesBefore, seconds, resident, descriptors);
+        std::fflush(stdout);
+        // The first round takes the queues to their working size; after it nothing may grow.
+        if (round == 1) {
+            firstResident = resident;
+            firstDescriptors = descriptors;
+        } else {
+            EXPECT_EQ(descriptors, firstDescriptors) << "round " << round;
+        }
+        if (round == kRounds && testsupport::kMemoryFiguresMeanSomething) {
+            EXPECT_LE(resident - firstResident, 2560) << "resident size grew over the storm";
+        }
+    }
+    EXPECT_EQ(storm.sent(), static_cast<long>(kRounds) * kEventsPerRound);
+
+    x.setInputFocus(window);
+    x.tapKey("Escape");
+    const auto code = demo.wait(60s);
+    ASSERT_TRUE(code) << "the demo did not end on Escape";
+    EXPECT_EQ(*code, 0) << demo.stderrText();
+    EXPECT_EQ(demo.stderrText(), "");
+}
