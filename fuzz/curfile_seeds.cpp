@@ -1,19 +1,61 @@
-// Writes the cursor fuzzer's seeds into the directory given: small .ico, .cur and .ani files of every
+// Writes the cursor fuzzer's seeds into the directory given (made if missing): small .ico, .cur and .ani files of every
 // entry kind the reader knows, made with the cursor suite's builder, so no binary seed is committed.
+// Given a BMP folder too, every .bmp below it becomes a one-entry .ico or .cur, so the DIB reader
+// starts from the depths, sizes and oddities of the BMP corpus.
+//   curfile_seeds DIRECTORY [BMP_FOLDER]
 #include "curfiles.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace testsupport::cur;
 
+namespace {
+
+std::uint32_t U32(const Bytes& b, std::size_t at) {
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
+}
+
+// The DIB of a BMP file as an icon entry: the file header dropped, the height doubled and an opaque
+// AND mask after the pixels (short pixel data padded, so a truncated file still reaches the mask).
+// Files the icon reader cannot take (OS/2 headers, top-down, compressed) are kept as they are: the
+// reader's refusals are worth seeding too.
+Bytes IconDib(const Bytes& file) {
+    if (file.size() < 18 || file[0] != 'B' || file[1] != 'M')
+        return file;
+    Bytes dib(file.begin() + 14, file.end());
+    const std::uint32_t headerSize = U32(file, 14);
+    if (headerSize < 40 || file.size() < 14 + std::size_t{headerSize})
+        return dib;
+    const auto width = static_cast<std::int32_t>(U32(file, 18));
+    const auto height = static_cast<std::int32_t>(U32(file, 22));
+    const std::uint32_t bits = file[28] | file[29] << 8;
+    if (width <= 0 || width > 1024 || height <= 0 || height > 1024 || bits == 0 || bits > 32)
+        return dib;
+    for (int i = 0; i < 4; ++i)
+        dib[8 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height * 2) >> (8 * i));
+    const std::size_t pixelsAt = std::clamp<std::size_t>(U32(file, 10), 14 + headerSize, file.size()) - 14;
+    const std::size_t xorBytes = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4 * height;
+    const std::size_t andBytes = (static_cast<std::size_t>(width) + 31) / 32 * 4 * height;
+    dib.resize(std::max(dib.size(), pixelsAt + xorBytes) + andBytes, 0);
+    return dib;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: curfile_seeds DIRECTORY\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: curfile_seeds DIRECTORY [BMP_FOLDER]\n");
         return 2;
     }
     const std::string dir = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(dir, error); // a failure shows as files that cannot be written
     int failures = 0;
     auto write = [&](const std::string& name, const Bytes& bytes) {
         std::ofstream out(dir + "/" + name, std::ios::binary);
@@ -50,5 +92,27 @@ int main(int argc, char** argv) {
     ani.rate = {{5, 0, 20}};
     ani.extra = Chunk("LIST", Bytes{'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x'});
     write("sequenced.ani", ani.Build());
+
+    if (argc == 3) {
+        namespace fs = std::filesystem;
+        std::vector<fs::path> bmps;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(argv[2]))
+            if (entry.is_regular_file() && entry.path().extension() == ".bmp")
+                bmps.push_back(entry.path());
+        std::sort(bmps.begin(), bmps.end());
+        for (std::size_t i = 0; i < bmps.size(); ++i) {
+            std::ifstream in(bmps[i], std::ios::binary);
+            const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const bool cursor = i % 2 == 1;
+            const std::string name = bmps[i].parent_path().filename().string() + "-" + bmps[i].stem().string();
+            write("bmp-" + name + (cursor ? ".cur" : ".ico"),
+                  Directory(cursor ? kCursor : kIcon,
+                            {Entry{IconDib(file), std::uint16_t(cursor), std::uint16_t(cursor)}}));
+        }
+        if (bmps.empty()) {
+            std::fprintf(stderr, "curfile_seeds: no .bmp file below %s\n", argv[2]);
+            ++failures;
+        }
+    }
     return failures ? 1 : 0;
 }
