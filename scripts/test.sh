@@ -30,3 +30,9 @@ LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 NEMBRA_SOAK_FRAMES=10000 \
   ctest --test-dir "$asan" --output-on-failure -j "$(nproc)"
+
+# Every parser fuzzed for a minute from its seeds (clang, build-fuzz/); a crash fails the run.
+fuzz/run.sh 60 "$(realpath -m "${NEMBRA_FUZZ_BUILD_DIR:-build-fuzz}")"
+
+# The unit tests that need no GL, under valgrind's memcheck (build-vg/).
+scripts/valgrind.sh "$(realpath -m "${NEMBRA_VALGRIND_BUILD_DIR:-build-vg}")"

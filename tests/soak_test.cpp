@@ -82,8 +82,10 @@ TEST(Soak, TheDemoFrameLeavesMemoryAndDescriptorsFlat) {
     std::printf("soak: %d frames of %dx%d in %.1f s (%.2f ms a frame)\n", total, width, height, seconds,
                 seconds * 1000 / total);
     for (const Reading& r : readings)
-        std::printf("soak: after %6d frames: resident %7ld kB, heap in use %11lld bytes, %d descriptors\n", r.frames,
-                    r.residentKb, r.heapBytes, r.descriptors);
+        std::printf("soak: after %6d frames: resident %7ld kB, heap in use %11s bytes, %d descriptors\n", r.frames,
+                    r.residentKb,
+                    testsupport::kMemoryFiguresMeanSomething ? std::to_string(r.heapBytes).c_str() : "(ASan's)",
+                    r.descriptors);
 
     // Mesa's rasteriser keeps scene buffers of about a megabyte that it takes and gives back between
     // frames, so heap and resident size are compared with a margin above that; a leak of 25 bytes a
