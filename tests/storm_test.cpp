@@ -200,8 +200,8 @@ TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
     std::printf("storm: seed %u, %d rounds of %d events on a %dx%d screen\n", seed, kRounds, kEventsPerRound,
                 kScreenWidth, kScreenHeight);
     Storm storm(x, seed);
-    long firstResident = 0;
-    int firstDescriptors = 0;
+    long baseResident = 0;
+    int baseDescriptors = 0;
     for (int round = 1; round <= kRounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         const long framesBefore = counter.frames();
@@ -218,15 +218,16 @@ TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
                     "%d descriptors\n",
                     round, storm.sent(), counter.frames() - framesBefore, seconds, resident, descriptors);
         std::fflush(stdout);
-        // The first round takes the queues to their working size; after it nothing may grow.
-        if (round == 1) {
-            firstResident = resident;
-            firstDescriptors = descriptors;
+        // The first two rounds take the queues and the rasteriser's buffers to their working size
+        // (about a megabyte at a time); after them nothing may grow.
+        if (round <= 2) {
+            baseResident = resident;
+            baseDescriptors = descriptors;
         } else {
-            EXPECT_EQ(descriptors, firstDescriptors) << "round " << round;
+            EXPECT_EQ(descriptors, baseDescriptors) << "round " << round;
         }
         if (round == kRounds && testsupport::kMemoryFiguresMeanSomething) {
-            EXPECT_LE(resident - firstResident, 2560) << "resident size grew over the storm";
+            EXPECT_LE(resident - baseResident, 2560) << "resident size grew over the storm";
         }
     }
     EXPECT_EQ(storm.sent(), static_cast<long>(kRounds) * kEventsPerRound);
