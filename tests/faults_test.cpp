@@ -274,6 +274,11 @@ TEST_P(NoDisplay, TheDemoSaysWhyAndFailsWithExitCodeOne) {
     EXPECT_NE(err.find("Video!: Settare lo schermo intero?  "), std::string::npos) << err;
     EXPECT_NE(err.find("Error: Impossibile creare la finestra per la rispettiva applicazione!"), std::string::npos)
         << err;
+    // The library's own line says which display it could not open, or that none was named.
+    const std::string value = environment.size() > 8 ? environment.substr(8) : "";
+    const std::string why = value.empty() ? "nembra: cannot open the X display: DISPLAY is not set\n"
+                                          : "nembra: cannot open the X display \"" + value + "\"\n";
+    EXPECT_NE(err.find(why), std::string::npos) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,

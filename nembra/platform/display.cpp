@@ -146,6 +146,18 @@ Display* Dpy() {
     return p.display;
 }
 
+void ReportNoDisplay() {
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        std::fputs("nembra: cannot open the X display: DISPLAY is not set\n", stderr);
+    else
+        std::fprintf(stderr, "nembra: cannot open the X display \"%s\"\n", name);
+}
+
 ErrorTrap::ErrorTrap() {
     Platform& p = P();
     if (p.display && p.trapDepth == 0) {

@@ -299,8 +299,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     if (!cls)
         return 0;
     Display* dpy = Dpy();
-    if (!dpy)
+    if (!dpy) {
+        ReportNoDisplay();
         return 0;
+    }
     Platform& p = P();
     const bool child = (style & WS_CHILD) != 0;
     WindowRecord* parentRec = parent ? FindWindow(parent) : nullptr;

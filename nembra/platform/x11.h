@@ -192,6 +192,8 @@ Platform& P();
 // The display, opened on first use; nullptr when none can be opened (then every call that needs it
 // fails the way the desktop API fails).
 Display* Dpy();
+// Says once on standard error why there is no display, for the calls that cannot do without one.
+void ReportNoDisplay();
 
 // Traps X protocol errors for its lifetime: errors are recorded, not printed. sync() flushes the
 // requests made so far and returns the first error code seen (0 for none).
