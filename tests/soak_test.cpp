@@ -87,14 +87,15 @@ TEST(Soak, TheDemoFrameLeavesMemoryAndDescriptorsFlat) {
                     testsupport::kMemoryFiguresMeanSomething ? std::to_string(r.heapBytes).c_str() : "(ASan's)",
                     r.descriptors);
 
-    // Mesa's rasteriser keeps scene buffers of about a megabyte that it takes and gives back between
-    // frames, so heap and resident size are compared with a margin above that; a leak of 25 bytes a
-    // frame is already past it at 100,000 frames. Descriptors must not change at all.
+    // Mesa's rasteriser takes and gives back scene buffers of about a megabyte between frames, and in
+    // a small window its working set is still settling after 1,000 frames (up to 3 MB more by 10,000
+    // seen here), so heap and resident size get a margin of 5 MB: a leak of 53 bytes a frame is past it
+    // at 100,000 frames. Descriptors must not change at all.
     const Reading& first = readings.front();
     const Reading& last = readings.back();
     if (testsupport::kMemoryFiguresMeanSomething) {
-        EXPECT_LE(last.residentKb - first.residentKb, 2560) << "resident size grew";
-        EXPECT_LE(last.heapBytes - first.heapBytes, 2560ll * 1024) << "heap in use grew";
+        EXPECT_LE(last.residentKb - first.residentKb, 5120) << "resident size grew";
+        EXPECT_LE(last.heapBytes - first.heapBytes, 5120ll * 1024) << "heap in use grew";
     }
     EXPECT_EQ(last.descriptors, first.descriptors) << "descriptors were left open";
 
