@@ -6,6 +6,7 @@
 // Frames are counted from outside with the Damage extension: every swap puts a new picture into the
 // window. The demo runs full screen on a small server, so frames are cheap and the backlog is worked
 // off in seconds. NEMBRA_STORM_SEED picks another sequence (the seed in use is printed).
+#include "demo.h"
 #include "procstat.h"
 #include "xsupport.h"
 
@@ -30,7 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kTitle = "Dimostrazione di FX_TextureBumpMap e FX_Cartoon";
 constexpr int kScreenWidth = 320, kScreenHeight = 240;
 constexpr int kRounds = 10, kEventsPerRound = 10000;
 
@@ -181,18 +181,14 @@ unsigned Seed() {
 } // namespace
 
 TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
-    xsupport::XvfbServer server(kScreenWidth, kScreenHeight);
-    xsupport::ChildProcess demo({xsupport::buildDir() + "/nembra-demo"}, {"DISPLAY=" + server.display()});
-    xsupport::XClient x(server.display());
-    const unsigned long question = x.waitForWindow("Video!", 20s);
-    ASSERT_NE(question, 0ul) << demo.stderrText();
-    x.setInputFocus(question);
-    x.tapKey("y");
-    const unsigned long window = x.waitForWindow(kTitle, 20s);
-    ASSERT_NE(window, 0ul) << demo.stderrText();
+    demotest::RunningDemo running(kScreenWidth, kScreenHeight, "y");
+    ASSERT_NE(running.window, 0ul);
+    xsupport::ChildProcess& demo = running.process;
+    xsupport::XClient& x = running.x;
+    const unsigned long window = running.window;
     x.setInputFocus(window);
 
-    FrameCounter counter(server.display(), window);
+    FrameCounter counter(running.server.display(), window);
     ASSERT_TRUE(counter.ok()) << "the server has no Damage extension";
     ASSERT_TRUE(counter.waitFor(100, 60s)) << "the demo never drew 100 frames";
 
