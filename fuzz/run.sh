@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzzers with clang (in BUILD_DIR, default build-fuzz in the repository) and runs each
 # named one (default: all) for SECONDS (default 60) in turn from its seeds: bmp_fuzz from every BMP
-# corpus file, curfile_fuzz from the .ico/.cur/.ani files curfile_seeds writes and the BMP corpus
+# corpus file and the RLE and 64-bit files bmp_seeds writes, curfile_fuzz from the .ico/.cur/.ani files curfile_seeds writes and the BMP corpus
 # wrapped as icon and cursor entries, region_fuzz from the programs region_seeds writes. The working
 # corpora and any crash inputs stay in BUILD_DIR for the next run. Each harness ends with one line:
 # its executions, its corpus size, and whether it found a crash, with the input's path; any crash (or
@@ -26,7 +26,7 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_
   -DCMAKE_CXX_COMPILER=clang++ -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_FUZZ=ON -DNEMBRA_BUILD_TESTS=OFF \
   -DNEMBRA_BUILD_DEMO=OFF -DNEMBRA_BUILD_BENCH=OFF >/dev/null
 # shellcheck disable=SC2086 # the list is split on purpose
-cmake --build "$build" -j 2 --target $harnesses curfile_seeds region_seeds
+cmake --build "$build" -j 2 --target $harnesses bmp_seeds curfile_seeds region_seeds
 
 failed=0
 summary=""
@@ -38,7 +38,7 @@ for harness in $harnesses; do
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   max_len=65536
   case $harness in
-    bmp_fuzz) cp "$repo"/tests/data/bmpsuite/*/*.bmp "$corpus"/ ;;
+    bmp_fuzz) cp "$repo"/tests/data/bmpsuite/*/*.bmp "$corpus"/ && "$build/bin/bmp_seeds" "$corpus" ;;
     curfile_fuzz) "$build/bin/curfile_seeds" "$corpus" "$repo/tests/data/bmpsuite" ;;
     region_fuzz) "$build/bin/region_seeds" "$corpus"; max_len=512 ;; # longer inputs only add ignored bytes
   esac

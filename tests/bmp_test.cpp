@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -128,11 +129,13 @@ const CorpusCase kCorpus[] = {
     {"questionable/rgba16-1924.bmp", nullptr, nullptr, {1, 9, 2}},
     {"questionable/rgba16-5551.bmp", nullptr, "good/rgb16.bmp", {5, 5, 5}},
     // Questionable files in encodings this reader does not offer.
-    {"questionable/pal1huffmsb.bmp", "unsupported compression"}, // OS/2 Huffman
-    {"questionable/rgb24rle24.bmp", "unsupported compression"},  // OS/2 RLE24
-    {"questionable/rgb24jpeg.bmp", "unsupported compression"},
-    {"questionable/rgb24png.bmp", "unsupported compression"},
-    {"questionable/rgba64.bmp", "unsupported bit count"},
+    {"questionable/rgb24rle24.bmp", nullptr, "good/pal8.bmp"}, // OS/2 RLE24 of the 256-colour picture
+    // Linear-light 2.13 fixed point shown in sRGB: within one level of the 8-bit picture.
+    {"questionable/rgba64.bmp", nullptr, "questionable/rgba32-1.bmp", {13, 13, 13}},
+    {"questionable/pal1huffmsb.bmp", "unsupported compression 3"}, // OS/2 Huffman
+    // Compressed pictures handed to a printer; the desktop's own loader refuses them too.
+    {"questionable/rgb24jpeg.bmp", "unsupported compression 4"},
+    {"questionable/rgb24png.bmp", "unsupported compression 5"},
     // Bad files whose only fault is in fields a reader does not need.
     {"bad/badbitssize.bmp", nullptr, "good/pal1.bmp"},
     {"bad/baddens1.bmp", nullptr, "good/pal1.bmp"},
@@ -145,12 +148,13 @@ const CorpusCase kCorpus[] = {
     {"bad/badheadersize.bmp", "unknown header size"},
     {"bad/badpalettesize.bmp", "palette does not fit"},
     {"bad/badplanes.bmp", "plane count"},
-    {"bad/badrle.bmp", "RLE run past the end of a row"},
-    {"bad/badrle4.bmp", "RLE run past the end of a row"},
-    {"bad/badrlebis.bmp", "RLE delta past the image"},
-    {"bad/badrleter.bmp", "RLE delta past the image"},
-    {"bad/badrle4bis.bmp", "RLE delta past the image"},
-    {"bad/badrle4ter.bmp", "RLE delta past the image"},
+    // Runs past their row and deltas off the picture: clipped, the rest left at palette entry 0.
+    {"bad/badrle.bmp", nullptr},
+    {"bad/badrle4.bmp", nullptr},
+    {"bad/badrlebis.bmp", nullptr},
+    {"bad/badrleter.bmp", nullptr},
+    {"bad/badrle4bis.bmp", nullptr},
+    {"bad/badrle4ter.bmp", nullptr},
     {"bad/badwidth.bmp", "width is not positive"},
     {"bad/reallybig.bmp", "more than 16384 pixels on a side"},
     {"bad/rgb16-880.bmp", "zero bit-field mask"}, // no blue bits
@@ -361,18 +365,10 @@ std::vector<Hostile> HostileFiles() {
         {"overlapping masks", fields16({0xF800, 0x0FE0, 0x001F}), "overlapping bit-field masks"},
         {"non-contiguous mask", fields16({0x7C00, 0x03E0, 0x0015}), "non-contiguous bit-field mask"},
         {"mask above 16 bits", fields16({0x1F0000, 0x03E0, 0x001F}), "bit-field mask wider than the pixel"},
-        {"RLE8 run past the row", rle8(4, 1, {5, 1, 0, 1}), "RLE run past the end of a row"},
-        {"RLE8 absolute run past the row", rle8(4, 1, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}), "RLE run past the end of a row"},
-        {"RLE4 run past the row",
-         BmpFile{.width = 3, .bits = 4, .compression = kRle4, .palette = palette2, .pixels = {4, 0x10, 0, 1}}.Build(),
-         "RLE run past the end of a row"},
-        {"RLE delta past the row end", rle8(4, 2, {2, 1, 0, 2, 3, 0, 0, 1}), "RLE delta past the image"},
-        {"RLE delta past the top", rle8(4, 2, {0, 2, 0, 2, 0, 1}), "RLE delta past the image"},
-        {"RLE pixels above the last row", rle8(2, 1, {2, 1, 0, 0, 1, 1, 0, 1}), "RLE data past the image"},
-        {"RLE absolute run cut off", rle8(8, 1, {0, 6, 1, 1}), "truncated RLE data"},
-        {"RLE delta cut off", rle8(8, 1, {0, 2, 1}), "truncated RLE data"},
-        {"RLE ends half way", rle8(8, 2, {8, 1, 0, 0, 3, 1}), "truncated RLE data"},
+        {"RLE stream of one byte", rle8(8, 1, {3}), "truncated pixel data"},
+        {"RLE stream empty", rle8(8, 1, {}), "truncated pixel data"},
         {"top-down RLE", rle8(2, -1, {2, 1, 0, 1}), "top-down RLE"},
+        {"RLE24 outside OS/2", BmpFile{.compression = 4, .pixels = {2, 1, 2, 3, 0, 1}}.Build(), "compression 4"},
     };
 }
 
@@ -459,18 +455,22 @@ TEST(BmpLayout, BitFieldChannelsScaleToFullRange) {
     }
 }
 
-// RLE streams: runs, odd absolute runs, deltas, line ends; what they skip shows palette entry 0.
-TEST(BmpLayout, RleStreamsPaintWhatTheySayAndLeaveTheBackground) {
-    const Bgr k0 = {1, 2, 3}, k1 = {10, 20, 30}, k2 = {40, 50, 60}, k3 = {70, 80, 90};
+// RLE streams, tidy and odd: runs, odd absolute runs, deltas, line ends; runs past their row clipped;
+// a stream that leaves the picture or stops early keeps what it painted. What a stream does not paint
+// shows palette entry 0 (black at 24 bits).
+TEST(BmpLayout, RleStreamsPaintWhatFitsAndLeaveTheBackground) {
+    const Bgr k0 = {1, 2, 3}, k1 = {10, 20, 30}, k2 = {40, 50, 60}, k3 = {70, 80, 90}, none = {0, 0, 0};
     const Bytes palette = {1, 2, 3, 0, 10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0};
+    constexpr std::uint16_t kRle24 = 24; // OS/2 2.x compression 4 in a 64-byte header
     struct Case {
         const char* name;
-        std::uint16_t bits;
+        std::uint16_t kind; // 4, 8 or kRle24
         std::int32_t width, height;
         Bytes stream;
         std::vector<Bgr> picture; // bottom row first
     };
     const Case cases[] = {
+        // Tidy streams.
         {"RLE4 odd absolute run, then an odd run",
          4,
          6,
@@ -488,18 +488,67 @@ TEST(BmpLayout, RleStreamsPaintWhatTheySayAndLeaveTheBackground) {
         {"early line end and end of picture", 8, 3, 3, {1, 2, 0, 0, 3, 1, 0, 1}, {k2, k0, k0, k1, k1, k1, k0, k0, k0}},
         {"line end after the last row", 8, 2, 1, {2, 3, 0, 0, 0, 1}, {k3, k3}},
         {"no end marker once the picture is full", 8, 2, 1, {2, 1}, {k1, k1}},
-        {"index past the palette", 8, 2, 1, {1, 9, 1, 3, 0, 1}, {{0, 0, 0}, k3}},
+        {"index past the palette", 8, 2, 1, {1, 9, 1, 3, 0, 1}, {none, k3}},
+        {"RLE24 run and padded absolute run",
+         kRle24,
+         5,
+         1,
+         {2, 10, 20, 30, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1},
+         {k1, k1, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+        // Clipped at the row's end.
+        {"RLE8 run past the row", 8, 4, 2, {6, 1, 0, 0, 2, 2, 0, 1}, {k1, k1, k1, k1, k2, k2, k0, k0}},
+        {"RLE8 absolute run past the row, its bytes skipped",
+         8,
+         4,
+         1,
+         {0, 5, 1, 2, 3, 1, 2, 0, 0, 1},
+         {k1, k2, k3, k1}},
+        {"RLE4 run past the row", 4, 3, 1, {5, 0x12, 0, 1}, {k1, k2, k1}},
+        {"RLE4 absolute run past the row", 4, 3, 1, {0, 5, 0x12, 0x31, 0x20, 0, 0, 1}, {k1, k2, k3}},
+        {"rows padded to the stored stride",
+         8,
+         3,
+         2,
+         {3, 1, 1, 0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 1},
+         {k1, k1, k1, k2, k2, k2}},
+        {"delta past the row's end drops the rest of the row",
+         8,
+         4,
+         2,
+         {2, 1, 0, 2, 3, 0, 1, 3, 0, 0, 1, 2, 0, 1},
+         {k1, k1, k0, k0, k2, k0, k0, k0}},
+        {"RLE24 run past the row", kRle24, 2, 1, {3, 1, 2, 3, 0, 1}, {{1, 2, 3}, {1, 2, 3}}},
+        // Kept as far as they go; the rest stays blank.
+        {"delta past the top row ends the picture", 8, 2, 2, {2, 1, 0, 2, 0, 5, 2, 3, 0, 1}, {k1, k1, k0, k0}},
+        {"data above the last row is dropped", 8, 2, 1, {2, 1, 0, 0, 2, 3, 0, 1}, {k1, k1}},
+        {"no end marker half way", 8, 3, 2, {3, 1, 0, 0, 1, 2}, {k1, k1, k1, k2, k0, k0}},
+        {"absolute run cut off", 8, 4, 1, {1, 3, 0, 6, 1, 1}, {k3, k0, k0, k0}},
+        {"absolute run missing only its pad byte", 8, 4, 1, {0, 3, 1, 2, 3}, {k1, k2, k3, k0}},
+        {"delta cut off", 8, 3, 1, {1, 2, 0, 2, 1}, {k2, k0, k0}},
+        {"run cut before its value", 8, 3, 1, {1, 2, 5}, {k2, k0, k0}},
+        {"RLE24 run cut inside its colour",
+         kRle24,
+         2,
+         2,
+         {2, 1, 2, 3, 0, 0, 1, 4, 5},
+         {{1, 2, 3}, {1, 2, 3}, none, none}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const win::bmp::Image image = MustDecode(BmpFile{.width = c.width,
-                                                         .height = c.height,
-                                                         .bits = c.bits,
-                                                         .compression = c.bits == 4 ? kRle4 : kRle8,
-                                                         .palette = palette,
-                                                         .pixels = c.stream,
-                                                         .colorsUsed = 4}
-                                                     .Build());
+        const bool rle24 = c.kind == kRle24;
+        const Bytes bytes = BmpFile{.width = c.width,
+                                    .height = c.height,
+                                    .bits = rle24 ? std::uint16_t{24} : c.kind,
+                                    .compression = rle24         ? 4
+                                                   : c.kind == 4 ? kRle4
+                                                                 : kRle8,
+                                    .palette = rle24 ? Bytes{} : palette,
+                                    .pixels = c.stream,
+                                    .colorsUsed = rle24 ? 0u : 4u,
+                                    .headerSize = rle24 ? 64u : 40u}
+                                .Build();
+        const Bytes exact(bytes); // an exact-size heap copy, so a read past the end trips the sanitizers
+        const win::bmp::Image image = MustDecode(exact);
         ASSERT_EQ(image.width, c.width);
         ASSERT_EQ(image.height, c.height);
         for (int y = 0; y < c.height; ++y)
@@ -668,6 +717,134 @@ TEST_F(BmpFiles, RefusesWhatCannotBeRead) {
     EXPECT_EQ(Refusal(dir_), "cannot read: Is a directory");
     { std::ofstream(dir_ / "empty.bmp"); }
     EXPECT_EQ(Refusal(dir_ / "empty.bmp"), "truncated file header");
+}
+
+// Pictures as a common tool writes them load exactly as that tool decodes them. ImageMagick writes
+// RLE8 with every row padded to the uncompressed stride by a run past the picture's edge; it writes no
+// RLE4, so those files are made here, padded the same way, and decoded by it for the comparison. Both
+// pictures are also compared with what was drawn, since ImageMagick 6.9's own reader goes wrong where
+// the padding run is longer than the row itself (1 pixel wide at 8 bits, 1 or 2 at 4 bits).
+class BmpFromImageMagick : public BmpFiles {
+protected:
+    static void Run(const std::string& command) {
+        ASSERT_EQ(std::system((command + " 2>&1").c_str()), 0) << command << " (ImageMagick: scripts/setup.sh)";
+    }
+
+    // A file's pixels as blue-green-red triples, bottom row first, from ImageMagick's decode of it.
+    std::vector<Bgr> TheirDecode(const fs::path& bmp, int width, int height) {
+        const fs::path raw = dir_ / "decoded.rgb";
+        Run("convert '" + bmp.string() + "' -depth 8 'rgb:" + raw.string() + "'");
+        const Bytes rgb = ReadBytes(raw);
+        EXPECT_EQ(rgb.size(), std::size_t(width) * height * 3);
+        std::vector<Bgr> pixels(rgb.size() / 3);
+        for (int y = 0; y < height && !rgb.empty(); ++y) // rgb: is top row first
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = &rgb[(std::size_t(height - 1 - y) * width + x) * 3];
+                pixels[std::size_t(y) * width + x] = {p[2], p[1], p[0]};
+            }
+        return pixels;
+    }
+
+    // `drawn` is the picture the file was made from, bottom row first.
+    void ExpectOursMatch(const fs::path& bmp, int width, int height, int padding, const std::vector<Bgr>& drawn) {
+        win::bmp::Image ours;
+        std::string reason;
+        ASSERT_TRUE(win::bmp::LoadFile(bmp.c_str(), ours, reason)) << reason;
+        ASSERT_EQ(ours.width, width);
+        ASSERT_EQ(ours.height, height);
+        std::vector<Bgr> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(PixelAt(ours, x, y));
+        EXPECT_EQ(pixels, drawn) << "not the picture drawn";
+        if (padding <= width) {
+            EXPECT_EQ(pixels, TheirDecode(bmp, width, height)) << "not ImageMagick's decode";
+        }
+    }
+};
+
+TEST_F(BmpFromImageMagick, Rle8AsItWritesItLoadsAsItDecodesIt) {
+    for (const int width : {129, 1, 3, 130}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        constexpr int kHeight = 21;
+        // A picture of under 200 colours, flat stretches beside busy ones, so both kinds of run occur.
+        std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(kHeight) + "\n255\n";
+        std::vector<Bgr> drawn(std::size_t(width) * kHeight);
+        for (int y = kHeight - 1; y >= 0; --y) // a PPM starts at the top
+            for (int x = 0; x < width; ++x) {
+                const int c = y % 3 == 0 ? x / 9 : (x * 7 + y * 3) % 150;
+                const Bgr colour = {std::uint8_t(c * 53 % 256), std::uint8_t(c * 91 % 256), std::uint8_t(c * 37 % 256)};
+                drawn[std::size_t(y) * width + x] = colour;
+                ppm += {char(colour[2]), char(colour[1]), char(colour[0])};
+            }
+        const fs::path source = dir_ / "picture.ppm", bmp = dir_ / "picture.bmp";
+        std::ofstream(source, std::ios::binary) << ppm;
+        Run("convert '" + source.string() + "' -colors 200 -type Palette -compress RLE 'BMP3:" + bmp.string() + "'");
+        const Bytes written = ReadBytes(bmp);
+        ASSERT_GT(written.size(), 54u);
+        ASSERT_EQ(LittleEndian(written, 28, 2), 8u);
+        ASSERT_EQ(LittleEndian(written, 30, 4), kRle8) << "ImageMagick wrote no RLE8";
+        ExpectOursMatch(bmp, width, kHeight, (width + 3) / 4 * 4 - width, drawn);
+    }
+}
+
+TEST_F(BmpFromImageMagick, Rle4PaddedToTheStrideLoadsAsItDecodesIt) {
+    Bytes palette;
+    for (int i = 0; i < 16; ++i)
+        palette.insert(palette.end(), {std::uint8_t(i * 16), std::uint8_t(255 - i * 9), std::uint8_t(i * 40), 0});
+    for (const int width : {129, 1, 2, 5}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        constexpr int kHeight = 6;
+        const int storedWidth = (width * 4 + 31) / 32 * 8; // pixels in an uncompressed row
+        Bytes stream;
+        std::vector<Bgr> drawn;
+        for (int y = 0; y < kHeight; ++y) {
+            auto index = [&](int x) { return y % 2 ? (x * 7 + y) % 16 : (x / 5 + y) % 16; };
+            for (int x = 0; x < width; ++x)
+                drawn.push_back({palette[index(x) * 4], palette[index(x) * 4 + 1], palette[index(x) * 4 + 2]});
+            for (int x = 0; x < width;) {
+                int same = 1;
+                while (x + same < width && same < 255 && index(x + same) == index(x))
+                    ++same;
+                if (same >= 3 || width - x < 3) { // a run: of one index, or the last one or two pixels
+                    const int count = same >= 3 ? same : width - x;
+                    const int second = index(std::min(x + 1, width - 1));
+                    stream.insert(stream.end(), {std::uint8_t(count), std::uint8_t(index(x) << 4 | second)});
+                    x += count;
+                    continue;
+                }
+                int count = 3; // an absolute run up to the next stretch of one index
+                while (x + count < width && count < 255 &&
+                       !(x + count + 2 < width && index(x + count) == index(x + count + 1) &&
+                         index(x + count) == index(x + count + 2)))
+                    ++count;
+                stream.insert(stream.end(), {0, std::uint8_t(count)});
+                Bytes nibbles((count + 1) / 2, 0);
+                for (int i = 0; i < count; ++i)
+                    nibbles[i / 2] |= std::uint8_t(index(x + i) << (i % 2 ? 0 : 4));
+                if (nibbles.size() % 2)
+                    nibbles.push_back(0);
+                stream.insert(stream.end(), nibbles.begin(), nibbles.end());
+                x += count;
+            }
+            if (storedWidth > width) // the padding, as a run past the picture's edge
+                stream.insert(stream.end(), {std::uint8_t(storedWidth - width), 0});
+            stream.insert(stream.end(), {0, 0});
+        }
+        stream.insert(stream.end(), {0, 1});
+        const fs::path bmp = dir_ / "picture4.bmp";
+        const Bytes bytes = BmpFile{.width = width,
+                                    .height = kHeight,
+                                    .bits = 4,
+                                    .compression = kRle4,
+                                    .palette = palette,
+                                    .pixels = stream,
+                                    .colorsUsed = 16}
+                                .Build();
+        std::ofstream(bmp, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ExpectOursMatch(bmp, width, kHeight, storedWidth - width, drawn);
+    }
 }
 
 // A huge file is refused from its size alone: sparse, so it costs no disk and would take long to read.

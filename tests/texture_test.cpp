@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,35 @@ TEST(TextureSlots, PaddedRowsKeepTheirColours) {
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// An RLE8 file as ImageMagick writes it (every row padded to the uncompressed stride by a run past the
+// picture's edge) fills the slot with that tool's own decode of it.
+TEST(TextureSlots, RleFileFromImageMagickShowsItsOwnDecode) {
+    EnsureWindow();
+    const int width = 129, height = 9;
+    const fs::path source = TempDir() / "im-source.bmp", rle = TempDir() / "im-rle.bmp", raw = TempDir() / "im.rgb";
+    auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x / 4 * 8) << 16 | (y * 25) << 8 | 0x40); };
+    testsupport::WriteFile(
+        source,
+        testsupport::BmpFile{.width = width, .height = height, .pixels = testsupport::Rows24(width, height, colour, 0)}
+            .Build());
+    const std::string im = "convert '" + source.string() +
+                           "' -colors 200 -type Palette -compress RLE 'BMP3:" + rle.string() + "' && convert '" +
+                           rle.string() + "' -depth 8 'rgb:" + raw.string() + "'";
+    ASSERT_EQ(std::system(im.c_str()), 0) << im << " (ImageMagick: scripts/setup.sh)";
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<std::uint8_t> theirs{std::istreambuf_iterator<char>(in), {}}; // top row first
+    ASSERT_EQ(theirs.size(), std::size_t{width * height * 3});
+
+    TEXTURELOADID(rle.c_str(), 1);
+    const TexImage tex = BoundTexture();
+    ASSERT_EQ(tex.width, width);
+    ASSERT_EQ(tex.height, height);
+    for (int t = 0; t < height; ++t)
+        ASSERT_TRUE(std::equal(tex.rgb.begin() + t * width * 3, tex.rgb.begin() + (t + 1) * width * 3,
+                               theirs.begin() + (height - 1 - t) * width * 3))
+            << "texture row " << t;
 }
 
 TEST(TextureSlots, LoadingTwiceGivesTwoNames) {

@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace win::bmp {
 namespace {
 
 enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+// OS/2 2.x gives 4 its own meaning: run-length coded 24-bit pixels. Our name for it lies outside the
+// file's numbers, so it cannot be confused with BI_JPEG.
+constexpr std::uint32_t kOs2Rle24 = 4, kRle24 = 0x10004;
+
+bool IsRle(std::uint32_t compression) { return compression == kRle8 || compression == kRle4 || compression == kRle24; }
 
 constexpr std::uint64_t kFileHeaderSize = 14;
 
@@ -133,6 +139,8 @@ bool ReadInfoHeader(const std::uint8_t* data, std::size_t size, Header& h, std::
         h.colorsUsed = r.U32();
         r.Skip(4);
     }
+    if (h.os2v2 && h.compression == kOs2Rle24)
+        h.compression = kRle24;
     std::uint64_t maskBytes = 0;
     if (!h.os2v2 && (h.compression == kBitFields || h.compression == kAlphaBitFields)) {
         // Inside the header from V2 on; after a 40-byte header (alpha too, for the alpha variant).
@@ -150,10 +158,10 @@ bool ReadInfoHeader(const std::uint8_t* data, std::size_t size, Header& h, std::
 bool CheckHeader(const Header& h, std::string& reason) {
     if (h.planes != 1)
         return Refuse(reason, "plane count is not 1");
-    const bool known = h.compression == kRgb || h.compression == kRle8 || h.compression == kRle4 ||
+    const bool known = h.compression == kRgb || IsRle(h.compression) ||
                        ((h.compression == kBitFields || h.compression == kAlphaBitFields) && !h.os2v2);
     if (!known)
-        return Refuse(reason, "unsupported compression " + std::to_string(h.compression));
+        return Refuse(reason, "unsupported compression " + std::to_string(h.compression & 0xFFFF));
     switch (h.bits) {
     case 1:
     case 2:
@@ -161,10 +169,12 @@ bool CheckHeader(const Header& h, std::string& reason) {
     case 8:
     case 16:
     case 24:
-    case 32: break;
+    case 32:
+    case 64: break;
     default: return Refuse(reason, "unsupported bit count " + std::to_string(h.bits));
     }
     if ((h.compression == kRle8 && h.bits != 8) || (h.compression == kRle4 && h.bits != 4) ||
+        (h.compression == kRle24 && h.bits != 24) || (h.bits == 64 && h.compression != kRgb) ||
         ((h.compression == kBitFields || h.compression == kAlphaBitFields) && h.bits != 16 && h.bits != 32))
         return Refuse(reason, "compression does not suit the bit count");
     if (h.width <= 0)
@@ -175,7 +185,7 @@ bool CheckHeader(const Header& h, std::string& reason) {
         return Refuse(reason, "more than 16384 pixels on a side");
     if (OutputStride(h.width) * h.height > kMaxPixelBytes)
         return Refuse(reason, "picture larger than 256 MiB");
-    if (h.topDown && (h.compression == kRle8 || h.compression == kRle4))
+    if (h.topDown && IsRle(h.compression))
         return Refuse(reason, "top-down RLE picture");
     if (h.pixelOffset < h.paletteOffset)
         return Refuse(reason, "pixel data offset inside the headers");
@@ -277,6 +287,25 @@ void Bgrx32Row(const std::uint8_t* src, std::size_t width, std::uint8_t* dst) {
     }
 }
 
+// 64-bit pixels hold blue, green, red and alpha as signed 2.13 fixed-point numbers in linear light;
+// the picture is shown in sRGB, the encoding every other depth is taken to be in.
+void Rgba64Row(const std::uint8_t* src, std::size_t width, std::uint8_t* dst) {
+    static const std::array<std::uint8_t, 8193> kToSrgb = [] {
+        std::array<std::uint8_t, 8193> table{};
+        for (std::size_t v = 0; v < table.size(); ++v) {
+            const double linear = static_cast<double>(v) / 8192;
+            const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            table[v] = static_cast<std::uint8_t>(std::lround(encoded * 255));
+        }
+        return table;
+    }();
+    for (std::size_t x = 0; x < width; ++x, src += 8, dst += 3)
+        for (int c = 0; c < 3; ++c) {
+            const auto value = static_cast<std::int16_t>(src[2 * c] | src[2 * c + 1] << 8);
+            dst[c] = kToSrgb[std::clamp<int>(value, 0, 8192)];
+        }
+}
+
 template <unsigned kBytes>
 void BitFieldRow(const std::uint8_t* src, std::size_t width, const Channels& c, std::uint8_t* dst) {
     for (std::size_t x = 0; x < width; ++x, src += kBytes, dst += 3) {
@@ -371,145 +400,160 @@ bool DecodeRows(const std::uint8_t* data, std::size_t size, const Header& h, Dep
                 BitFieldRow<4>(src, width, channels, dst);
             break;
         case 16: BitFieldRow<2>(src, width, channels, dst); break;
+        case 64: Rgba64Row(src, width, dst); break;
         default: PalettedRow(src, width, h.bits, palette, dst); break;
         }
     }
     return true;
 }
 
-// RLE runs are walked twice: once with a sink that paints nothing, so a bad stream is refused
-// before the picture is allocated, then with one that paints.
-struct RleCheck {
-    void Run(std::int64_t, std::int64_t, unsigned, unsigned) {}
-    void Literal(std::int64_t, std::int64_t, unsigned, const std::uint8_t*) {}
-};
+// RLE streams (RLE8, RLE4 and OS/2's RLE24) are read as the desktop's own decoder reads them, since
+// common writers lean on that: a run or absolute run that goes past the end of its row paints the
+// pixels that fit and drops the rest (some tools pad every row to the uncompressed stride that way);
+// a delta or data past the last row, and a stream that ends without its end-of-bitmap mark, end the
+// decoding with what was painted so far. Pixels the stream never paints show palette entry 0 (black
+// at 24 bits), as in a freshly made bitmap of the file's own format.
+enum class RleKind { Four, Eight, TwentyFour };
 
+RleKind KindOf(const Header& h) {
+    return h.compression == kRle4 ? RleKind::Four : h.compression == kRle8 ? RleKind::Eight : RleKind::TwentyFour;
+}
+
+// Bytes of an absolute run of `count` pixels, before its padding to 16 bits.
+std::ptrdiff_t LiteralBytes(RleKind kind, unsigned count) {
+    switch (kind) {
+    case RleKind::Four: return (count + 1) / 2;
+    case RleKind::Eight: return count;
+    default: return std::ptrdiff_t{count} * 3;
+    }
+}
+
+// The n-th pixel of a run whose value bytes are `value`: RLE4 alternates the byte's two nibbles.
+unsigned RunIndex(RleKind kind, const std::uint8_t* value, unsigned n) {
+    return kind == RleKind::Four ? (n & 1 ? value[0] & 15 : value[0] >> 4) : value[0];
+}
+
+unsigned LiteralIndex(RleKind kind, const std::uint8_t* src, unsigned n) {
+    return kind == RleKind::Four ? (n & 1 ? src[n / 2] & 15 : src[n / 2] >> 4) : src[n];
+}
+
+// Paints 24-bit blue-green-red pixels.
 struct RlePaint {
     Image& out;
     const Palette& palette;
-    bool fourBit;
+    RleKind kind;
 
     std::uint8_t* At(std::int64_t x, std::int64_t y) const {
         return out.pixels.data() + static_cast<std::size_t>(y) * out.stride() + static_cast<std::size_t>(x) * 3;
     }
-    void Run(std::int64_t x, std::int64_t y, unsigned count, unsigned value) {
-        // An RLE4 run alternates the byte's two nibbles; an RLE8 run repeats one index.
-        const Colour& even = palette[fourBit ? value >> 4 : value];
-        const Colour& odd = palette[fourBit ? value & 15 : value];
+    void Run(std::int64_t x, std::int64_t y, unsigned count, const std::uint8_t* value) {
         std::uint8_t* dst = At(x, y);
         for (unsigned i = 0; i < count; ++i, dst += 3)
-            std::memcpy(dst, (i & 1 ? odd : even).data(), 3);
+            std::memcpy(dst, kind == RleKind::TwentyFour ? value : palette[RunIndex(kind, value, i)].data(), 3);
     }
     void Literal(std::int64_t x, std::int64_t y, unsigned count, const std::uint8_t* src) {
         std::uint8_t* dst = At(x, y);
-        for (unsigned i = 0; i < count; ++i, dst += 3) {
-            const unsigned index = fourBit ? (i & 1 ? src[i / 2] & 15 : src[i / 2] >> 4) : src[i];
-            std::memcpy(dst, palette[index].data(), 3);
-        }
+        for (unsigned i = 0; i < count; ++i, dst += 3)
+            std::memcpy(dst, kind == RleKind::TwentyFour ? src + 3 * i : palette[LiteralIndex(kind, src, i)].data(), 3);
     }
 };
 
-// The same runs as indices of the stream's own depth.
+// The same runs as indices of the stream's own depth (RLE4 and RLE8 only).
 struct RleIndexPaint {
     Image& out;
-    bool fourBit;
+    RleKind kind;
 
     void Put(std::int64_t x, std::int64_t y, unsigned index) {
         PutIndex(out.pixels.data() + static_cast<std::size_t>(y) * out.stride(), static_cast<std::size_t>(x),
-                 fourBit ? 4 : 8, index);
+                 kind == RleKind::Four ? 4 : 8, index);
     }
-    void Run(std::int64_t x, std::int64_t y, unsigned count, unsigned value) {
+    void Run(std::int64_t x, std::int64_t y, unsigned count, const std::uint8_t* value) {
         for (unsigned i = 0; i < count; ++i)
-            Put(x + i, y, fourBit ? (i & 1 ? value & 15 : value >> 4) : value);
+            Put(x + i, y, RunIndex(kind, value, i));
     }
     void Literal(std::int64_t x, std::int64_t y, unsigned count, const std::uint8_t* src) {
         for (unsigned i = 0; i < count; ++i)
-            Put(x + i, y, fourBit ? (i & 1 ? src[i / 2] & 15 : src[i / 2] >> 4) : src[i]);
+            Put(x + i, y, LiteralIndex(kind, src, i));
     }
 };
 
-// Rows come bottom-up, like the output, so the stream's y is the output row.
+// How many of `count` pixels starting at column x fall inside a row of `width`.
+unsigned Inside(std::int64_t x, std::int64_t width, unsigned count) {
+    return x >= width ? 0 : static_cast<unsigned>(std::min<std::int64_t>(count, width - x));
+}
+
+// Rows come bottom-up, like the output, so the stream's y is the output row. x may run past the row's
+// end (after a clipped run or a delta); nothing is painted there until the next line end.
 template <class Sink>
-bool WalkRle(const std::uint8_t* p, const std::uint8_t* end, const Header& h, Sink& sink, std::string& reason) {
-    const bool fourBit = h.compression == kRle4;
+void WalkRle(const std::uint8_t* p, const std::uint8_t* end, const Header& h, Sink& sink) {
+    const RleKind kind = KindOf(h);
+    const std::ptrdiff_t valueBytes = kind == RleKind::TwentyFour ? 3 : 1;
     std::int64_t x = 0, y = 0;
-    while (end - p >= 2) {
+    while (end - p >= 2 && y < h.height) {
         const unsigned count = p[0], value = p[1];
-        p += 2;
         if (count > 0) {
-            if (y >= h.height)
-                return Refuse(reason, "RLE data past the image");
-            if (count > h.width - x)
-                return Refuse(reason, "RLE run past the end of a row");
-            sink.Run(x, y, count, value);
+            if (end - p < 1 + valueBytes)
+                return;
+            sink.Run(x, y, Inside(x, h.width, count), p + 1);
             x += count;
+            p += 1 + valueBytes;
             continue;
         }
+        p += 2;
         switch (value) {
         case 0: // end of line
-            if (y >= h.height)
-                return Refuse(reason, "RLE data past the image");
             x = 0;
             ++y;
             break;
-        case 1: return true; // end of bitmap
-        case 2: {
+        case 1: return; // end of bitmap
+        case 2:         // delta: right and up; past the top row it ends the picture
             if (end - p < 2)
-                return Refuse(reason, "truncated RLE data");
-            const unsigned dx = p[0], dy = p[1];
+                return;
+            x += p[0];
+            y += p[1];
             p += 2;
-            if (dx > h.width - x || dy >= h.height - y)
-                return Refuse(reason, "RLE delta past the image");
-            x += dx;
-            y += dy;
             break;
-        }
         default: { // absolute run of `value` pixels, its bytes padded to 16 bits
-            const std::ptrdiff_t bytes = fourBit ? (value + 1) / 2 : value;
-            if (end - p < ((bytes + 1) & ~std::ptrdiff_t{1}))
-                return Refuse(reason, "truncated RLE data");
-            if (y >= h.height)
-                return Refuse(reason, "RLE data past the image");
-            if (value > h.width - x)
-                return Refuse(reason, "RLE run past the end of a row");
-            sink.Literal(x, y, value, p);
+            const std::ptrdiff_t bytes = LiteralBytes(kind, value);
+            if (end - p < bytes)
+                return;
+            sink.Literal(x, y, Inside(x, h.width, value), p);
             x += value;
-            p += (bytes + 1) & ~std::ptrdiff_t{1};
+            p += std::min((bytes + 1) & ~std::ptrdiff_t{1}, end - p); // a missing last pad byte is no loss
             break;
         }
         }
     }
-    // A stream without its end marker is accepted only once it has covered the whole picture.
-    return y >= h.height || (y == h.height - 1 && x == h.width) || Refuse(reason, "truncated RLE data");
 }
 
 bool DecodeRle(const std::uint8_t* data, std::size_t size, const Header& h, Depth depth, Image& out,
                std::string& reason) {
-    if (h.pixelOffset > size)
+    // A stream with not even one instruction is a file cut at its pixels, not a blank picture.
+    if (h.pixelOffset > size || size - h.pixelOffset < 2)
         return Refuse(reason, "truncated pixel data");
     Palette palette;
-    if (!ReadPalette(data, size, h, palette, reason))
+    if (h.bits <= 8 && !ReadPalette(data, size, h, palette, reason))
         return false;
+    if (h.bits > 8)
+        palette.fill(Colour{0, 0, 0});
     const std::uint8_t* begin = data + h.pixelOffset;
     const std::uint8_t* end = data + size;
-    RleCheck check;
-    if (!WalkRle(begin, end, h, check, reason))
-        return false;
 
-    // Pixels the stream skips show palette entry 0, as in a freshly made bitmap of the file's own format.
     const unsigned outBits = OutputBits(h, depth);
     AllocateOutput(h, outBits, palette, out);
     if (outBits <= 8) {
-        RleIndexPaint paint{out, h.compression == kRle4};
-        return WalkRle(begin, end, h, paint, reason);
+        RleIndexPaint paint{out, KindOf(h)};
+        WalkRle(begin, end, h, paint);
+        return true;
     }
     for (std::int64_t y = 0; y < h.height; ++y) {
         std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * out.stride();
         for (std::int64_t x = 0; x < h.width; ++x, dst += 3)
             std::memcpy(dst, palette[0].data(), 3);
     }
-    RlePaint paint{out, palette, h.compression == kRle4};
-    return WalkRle(begin, end, h, paint, reason);
+    RlePaint paint{out, palette, KindOf(h)};
+    WalkRle(begin, end, h, paint);
+    return true;
 }
 
 } // namespace
@@ -519,8 +563,8 @@ bool Decode(const std::uint8_t* data, std::size_t size, Image& out, std::string&
     Header h;
     bool ok = ReadFileHeader(data, size, h, reason) && ReadInfoHeader(data, size, h, reason) && CheckHeader(h, reason);
     if (ok)
-        ok = h.compression == kRle8 || h.compression == kRle4 ? DecodeRle(data, size, h, depth, out, reason)
-                                                              : DecodeRows(data, size, h, depth, out, reason);
+        ok = IsRle(h.compression) ? DecodeRle(data, size, h, depth, out, reason)
+                                  : DecodeRows(data, size, h, depth, out, reason);
     if (!ok)
         out = Image{};
     return ok;

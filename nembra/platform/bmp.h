@@ -38,7 +38,7 @@ struct Image {
 };
 
 // Decodes a whole BMP file held in memory. On refusal returns false, leaves `out` empty and sets
-// `reason` to a short phrase ("truncated pixel data", "RLE run past the end of a row", ...). The checks
+// `reason` to a short phrase ("truncated pixel data", "top-down RLE picture", ...). The checks
 // and refusals do not depend on `depth`.
 bool Decode(const std::uint8_t* data, std::size_t size, Image& out, std::string& reason, Depth depth = Depth::Bgr24);
 
