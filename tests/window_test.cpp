@@ -10,15 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 using namespace nembra;
@@ -283,7 +287,7 @@ void UnderWindowManager(bool fullScreen) {
     Display* dpy = static_cast<Display*>(x.nativeDisplay());
     const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
     bool ready = false;
-    for (int i = 0; i < 500 && !ready; ++i) {
+    for (int i = 0; i < 3000 && !ready; ++i) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -296,10 +300,19 @@ void UnderWindowManager(bool fullScreen) {
             usleep(10000);
     }
     CREATEOGLWINDOW(kTitle, 800, 600, 32, fullScreen);
-    Drain();
+    // A busy window manager may report the frame after the window is mapped; the window then takes
+    // its asked-for outer size through the pump.
+    const win::RECT wanted = fullScreen ? win::RECT{0, 0, 1024, 768} : win::RECT{0, 0, 800, 600};
     win::RECT outer{};
     win::RECT client{};
-    win::GetWindowRect(HWINDOW, &outer);
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+        Drain();
+        win::GetWindowRect(HWINDOW, &outer);
+        if (outer.left == wanted.left && outer.top == wanted.top && outer.right == wanted.right &&
+            outer.bottom == wanted.bottom)
+            break;
+        usleep(1000);
+    }
     win::GetClientRect(HWINDOW, &client);
     std::fprintf(stderr, "wm=%d outer=%d,%d,%d,%d client=%dx%d framed=%d\n", ready, outer.left, outer.top, outer.right,
                  outer.bottom, client.right, client.bottom, client.right < outer.right - outer.left);
@@ -339,6 +352,134 @@ TEST(GlWindow, WindowedUnderAWindowManagerCountsTheFrame) {
 TEST(GlWindow, FullScreenUnderAWindowManagerHasNoFrame) {
     EXPECT_EXIT(UnderWindowManager(true), testing::ExitedWithCode(0),
                 "wm=1 outer=0,0,1024,768 client=1024x768 framed=0");
+}
+
+// A window manager that answers late, as a busy or just-starting one does: it places each client as a
+// reparenting manager would (inside a frame whose top-left corner is where the program asked), but
+// never answers _NET_REQUEST_FRAME_EXTENTS and reports the frame only `delay` after mapping.
+class SlowWindowManager {
+public:
+    SlowWindowManager(const std::string& display, std::chrono::milliseconds delay, std::array<long, 4> frame)
+        : dpy_(XOpenDisplay(display.c_str())), delay_(delay), frame_(frame) {
+        if (!dpy_)
+            return;
+        const ::Window root = DefaultRootWindow(dpy_);
+        XSelectInput(dpy_, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        const ::Window check = XCreateSimpleWindow(dpy_, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom checkAtom = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (::Window on : {root, check})
+            XChangeProperty(dpy_, on, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&check), 1);
+        const Atom supported[] = {XInternAtom(dpy_, "_NET_REQUEST_FRAME_EXTENTS", False), extentsAtom()};
+        XChangeProperty(dpy_, root, XInternAtom(dpy_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(supported), 2);
+        XSync(dpy_, False);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~SlowWindowManager() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (dpy_)
+            XCloseDisplay(dpy_);
+    }
+    bool ok() const { return dpy_ != nullptr; }
+
+private:
+    Atom extentsAtom() { return XInternAtom(dpy_, "_NET_FRAME_EXTENTS", False); }
+
+    void Run() {
+        while (!stop_) {
+            while (XPending(dpy_)) {
+                XEvent event;
+                XNextEvent(dpy_, &event);
+                Handle(event);
+            }
+            if (client_ && !reported_ && std::chrono::steady_clock::now() - mappedAt_ >= delay_)
+                Report();
+            pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+            poll(&fd, 1, 20);
+        }
+    }
+
+    void Handle(XEvent& event) {
+        if (event.type == MapRequest) {
+            client_ = event.xmaprequest.window;
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(dpy_, client_, &attributes);
+            originX_ = attributes.x;
+            originY_ = attributes.y;
+            XMapWindow(dpy_, client_);
+            mappedAt_ = std::chrono::steady_clock::now();
+        } else if (event.type == ConfigureRequest) {
+            // North-west gravity: the requested position is the frame's corner.
+            const XConfigureRequestEvent& request = event.xconfigurerequest;
+            XWindowChanges changes{};
+            changes.width = request.width;
+            changes.height = request.height;
+            if (request.value_mask & CWX)
+                originX_ = request.x;
+            if (request.value_mask & CWY)
+                originY_ = request.y;
+            changes.x = originX_ + (reported_ ? frame_[0] : 0);
+            changes.y = originY_ + (reported_ ? frame_[2] : 0);
+            XConfigureWindow(dpy_, request.window, CWX | CWY | (request.value_mask & (CWWidth | CWHeight)), &changes);
+        }
+        XFlush(dpy_);
+    }
+
+    void Report() {
+        reported_ = true;
+        XMoveWindow(dpy_, client_, originX_ + frame_[0], originY_ + frame_[2]);
+        XChangeProperty(dpy_, client_, extentsAtom(), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(frame_.data()), 4);
+        XFlush(dpy_);
+    }
+
+    Display* dpy_;
+    std::chrono::milliseconds delay_;
+    std::array<long, 4> frame_; // left, right, top, bottom
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    ::Window client_ = 0;
+    int originX_ = 0, originY_ = 0;
+    bool reported_ = false;
+    std::chrono::steady_clock::time_point mappedAt_;
+};
+
+// The frame reported seconds after mapping still makes the outer rectangle the one asked for: the
+// client area shrinks by the frame, the window hears WM_SIZE, and the frame's corner stays in place.
+TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
+    EXPECT_EXIT(
+        {
+            xsupport::XvfbServer server(1024, 768);
+            setenv("DISPLAY", server.display().c_str(), 1);
+            SlowWindowManager wm(server.display(), 3s, {3, 5, 20, 7});
+            if (!wm.ok())
+                std::exit(3);
+            OGLWINDOWSETTING(ARROW, "", GENERIC, "");
+            CREATEOGLWINDOW(kTitle, 800, 600, 32, false);
+            RecordMessages();
+            win::RECT client{};
+            win::GetClientRect(HWINDOW, &client);
+            std::fprintf(stderr, "before client=%dx%d\n", client.right, client.bottom);
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (Count(win::WM_SIZE) == 0 && std::chrono::steady_clock::now() < deadline) {
+                SETGLMSG();
+                usleep(1000);
+            }
+            win::RECT outer{};
+            win::GetWindowRect(HWINDOW, &outer);
+            win::GetClientRect(HWINDOW, &client);
+            xsupport::XClient x(server.display());
+            const auto g = x.geometry(x.waitForWindow(kTitleUtf8, 10s));
+            std::fprintf(stderr, "sizes=%d outer=%d,%d,%d,%d client=%dx%d server=%d,%d %dx%d\n", Count(win::WM_SIZE),
+                         outer.left, outer.top, outer.right, outer.bottom, client.right, client.bottom, g ? g->x : -1,
+                         g ? g->y : -1, g ? g->width : -1, g ? g->height : -1);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "before client=800x600\nsizes=1 outer=0,0,800,600 client=792x573 server=3,20 792x573");
 }
 
 // The window manager's close request and Alt+F4 are requests: WM_CLOSE's default destroys the window.

@@ -241,6 +241,14 @@ void OnClientMessage(WindowRecord* rec, XClientMessageEvent& client) {
     }
 }
 
+// A window manager that answers the frame-extents request late (busy, or starting up) reports the
+// frame only once the window is mapped.
+void OnPropertyNotify(WindowRecord* rec, XPropertyEvent& property) {
+    if (property.atom == P().atom.NET_FRAME_EXTENTS && property.state == PropertyNewValue && rec->fitsFrame &&
+        property.window == rec->xid)
+        FitToFrame(rec);
+}
+
 // Any client may destroy the window; it is then gone for the program as well, as if it had destroyed
 // it itself (WM_DESTROY). The X requests of that destruction fail harmlessly inside their trap.
 void OnDestroyNotify(WindowRecord* rec, XDestroyWindowEvent& destroyed) {
@@ -273,6 +281,7 @@ void TranslateXEvent(XEvent& event) {
     case Expose: OnExpose(rec, event.xexpose); break;
     case ClientMessage: OnClientMessage(rec, event.xclient); break;
     case DestroyNotify: OnDestroyNotify(rec, event.xdestroywindow); break;
+    case PropertyNotify: OnPropertyNotify(rec, event.xproperty); break;
     default: break;
     }
 }

@@ -238,6 +238,33 @@ void DestroyDeferredWindows() {
     p.deferred.clear();
 }
 
+void FitToFrame(WindowRecord* rec) {
+    Display* dpy = P().display;
+    long extents[4] = {0, 0, 0, 0};
+    FrameExtents(dpy, rec->xid, extents);
+    if (std::equal(extents, extents + 4, rec->frame))
+        return;
+    std::copy(extents, extents + 4, rec->frame);
+    const RECT& outer = rec->outer;
+    const int clientWidth = std::max(1, static_cast<int>(outer.right - outer.left - extents[0] - extents[1]));
+    const int clientHeight = std::max(1, static_cast<int>(outer.bottom - outer.top - extents[2] - extents[3]));
+    XWindowAttributes attributes{};
+    {
+        ErrorTrap trap;
+        if (!XGetWindowAttributes(dpy, rec->xid, &attributes))
+            return;
+        if (attributes.width == clientWidth && attributes.height == clientHeight)
+            return;
+        SetSizeHints(dpy, rec->xid, rec->style, outer.left, outer.top, clientWidth, clientHeight);
+        XMoveResizeWindow(dpy, rec->xid, outer.left, outer.top, static_cast<unsigned>(clientWidth),
+                          static_cast<unsigned>(clientHeight));
+        if (trap.sync() != 0)
+            return;
+    }
+    win::SendMessageA(rec->handle, WM_SIZE, 0,
+                      static_cast<LPARAM>((clientWidth & 0xFFFF) | ((clientHeight & 0xFFFF) << 16)));
+}
+
 } // namespace win::x11
 
 namespace win {
@@ -376,7 +403,12 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     }
     if (!child) {
         SetTopLevelProperties(dpy, rec->xid, rec->title, cls->name.c_str(), style);
-        if ((style & WS_CAPTION) == WS_CAPTION && RequestFrameExtents(dpy, rec->xid, extents)) {
+        rec->fitsFrame = (style & WS_CAPTION) == WS_CAPTION;
+        rec->outer = {x, y, x + width, y + height};
+        // The common case: the window manager answers at once, and the window is mapped at its final
+        // size. When it answers later, FitToFrame corrects the size on its PropertyNotify.
+        if (rec->fitsFrame && RequestFrameExtents(dpy, rec->xid, extents)) {
+            std::copy(extents, extents + 4, rec->frame);
             clientWidth = std::max(1, width - static_cast<int>(extents[0] + extents[1]));
             clientHeight = std::max(1, height - static_cast<int>(extents[2] + extents[3]));
             XResizeWindow(dpy, rec->xid, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
@@ -568,8 +600,11 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     const int clientWidth = std::max(1, width - static_cast<int>(extents[0] + extents[1]));
     const int clientHeight = std::max(1, height - static_cast<int>(extents[2] + extents[3]));
     ErrorTrap trap;
-    if (!(rec->style & WS_CHILD))
+    if (!(rec->style & WS_CHILD)) {
+        rec->outer = {x, y, x + width, y + height};
+        std::copy(extents, extents + 4, rec->frame);
         SetSizeHints(dpy, rec->xid, rec->style, x, y, clientWidth, clientHeight);
+    }
     XMoveResizeWindow(dpy, rec->xid, x, y, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
     if (trap.sync() != 0)
         return 0;

@@ -62,6 +62,11 @@ struct WindowRecord {
     GLXWindow glxWindow = 0;
     std::unique_ptr<ControlData> control;
     HRGN shape = 0; // the window region SetWindowRgn gave it; the window owns it
+    // A captioned top-level window keeps the outer rectangle it was asked for and the frame extents its
+    // client size was cut for, so that extents the window manager reports late still give that size.
+    bool fitsFrame = false;
+    RECT outer{};
+    long frame[4] = {0, 0, 0, 0}; // left, right, top, bottom
 };
 
 struct DeviceContext {
@@ -242,6 +247,11 @@ void RegisterControlClasses();
 
 // Runs the modal message box on an open display (msgbox.cpp). Texts are Latin-1 and not null; owner may be 0.
 int RunMessageBox(Display* dpy, HWND owner, const char* text, const char* caption, UINT type);
+
+// The window manager has reported (new) frame extents for a captioned top-level window: its client
+// area is cut again so the outer rectangle stays the one asked for, and it hears WM_SIZE if that
+// changed the client size.
+void FitToFrame(WindowRecord* rec);
 
 // Waits (bounded) until a mapped window is viewable; false if it did not become viewable in time.
 bool WaitViewable(::Window xid, int timeoutMs);
