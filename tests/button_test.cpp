@@ -113,14 +113,31 @@ void WritePictures(const std::string& prefix, bool withHover = true) {
     write("P", kPressed, false);
 }
 
-HWND MakeButton(const std::string& bmpType, int width = 10, int height = 10) {
+// A button of the test, destroyed when the test is done with it: every button stands at the same
+// place, so one left behind would take the pointer from the next test's.
+class Button {
+public:
+    explicit Button(HWND hwnd) : hwnd_(hwnd) {}
+    Button(const Button&) = delete;
+    Button& operator=(const Button&) = delete;
+    ~Button() {
+        if (win::IsWindow(hwnd_))
+            win::DestroyWindow(hwnd_);
+    }
+    operator HWND() const { return hwnd_; }
+
+private:
+    HWND hwnd_;
+};
+
+Button MakeButton(const std::string& bmpType, int width = 10, int height = 10) {
     EnsureParent();
     BMPTYPE = bmpType;
     const HWND button =
         win::CreateWindowExA(0, SZHOVERCLASS, "", win::WS_CHILD | win::WS_VISIBLE, 50, 60, width, height, HWINDOW,
                              static_cast<HMENU>(kId), win::GetModuleHandleA(nullptr), nullptr);
     PumpFor(100ms);
-    return button;
+    return Button(button);
 }
 
 std::uintptr_t State(HWND button) { return win::GetPropA(button, HOVERMODE); }
@@ -161,7 +178,7 @@ std::string Prefix(const std::string& name) { return (testsupport::TempDir() / n
 
 TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
     WritePictures(Prefix("ok"));
-    const HWND button = MakeButton(Prefix("ok"));
+    const Button button = MakeButton(Prefix("ok"));
     ASSERT_NE(button, 0u);
     win::RECT r{};
     win::GetWindowRect(button, &r);
@@ -198,7 +215,7 @@ TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
                                                 .height = 12,
                                                 .pixels = testsupport::Rows24(24, 12, [](int, int) { return kNormal; })}
                                .Build());
-    const HWND plain = MakeButton("");
+    const Button plain = MakeButton("");
     std::filesystem::current_path(cwd);
     win::GetWindowRect(plain, &r);
     EXPECT_EQ(r.right - r.left, 24);
@@ -207,7 +224,7 @@ TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
 
 TEST(HoverButton, HoverShowsItsPictureAndLeavingReleasesTheCapture) {
     WritePictures(Prefix("hover"));
-    const HWND button = MakeButton(Prefix("hover"));
+    const Button button = MakeButton(Prefix("hover"));
     Screen screen;
     const unsigned long xid = screen.ChildOfSize(kWidth, kHeight);
     ASSERT_NE(xid, 0u);
@@ -230,7 +247,7 @@ TEST(HoverButton, HoverShowsItsPictureAndLeavingReleasesTheCapture) {
 
 TEST(HoverButton, ClickOnACutAwayCornerReachesTheParent) {
     WritePictures(Prefix("corner"));
-    const HWND button = MakeButton(Prefix("corner"));
+    const Button button = MakeButton(Prefix("corner"));
     Screen screen;
     g_parentSeen.clear();
     screen.MoveTo(button, 2, 2);
@@ -245,7 +262,7 @@ TEST(HoverButton, ClickOnACutAwayCornerReachesTheParent) {
 
 TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     WritePictures(Prefix("click"));
-    const HWND button = MakeButton(Prefix("click"));
+    const Button button = MakeButton(Prefix("click"));
     Screen screen;
     const unsigned long xid = screen.ChildOfSize(kWidth, kHeight);
     auto settle = [] { PumpFor(150ms); };
@@ -320,7 +337,7 @@ LRESULT DestroySpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 TEST(HoverButton, DestructionReleasesPicturesAndPropertiesAndRegion) {
     WritePictures(Prefix("gone"));
-    const HWND button = MakeButton(Prefix("gone"));
+    const Button button = MakeButton(Prefix("gone"));
     const auto normal = static_cast<HDC>(win::GetPropA(button, NORMALBMP));
     const HGDIOBJ bitmap = win::GetCurrentObject(normal, win::OBJ_BITMAP);
     const HGDIOBJ palette = win::GetCurrentObject(normal, win::OBJ_PAL);
@@ -343,7 +360,7 @@ TEST(HoverButton, DestructionReleasesPicturesAndPropertiesAndRegion) {
 // a missing hover picture shows the normal one.
 TEST(HoverButton, MissingPicturesKeepTheButtonUsable) {
     Screen screen;
-    const HWND bare = MakeButton(Prefix("nothing-here"), 30, 20);
+    const Button bare = MakeButton(Prefix("nothing-here"), 30, 20);
     win::RECT r{};
     win::GetWindowRect(bare, &r);
     EXPECT_EQ(r.right - r.left, 30);
@@ -375,7 +392,7 @@ TEST(HoverButton, MissingPicturesKeepTheButtonUsable) {
     win::DestroyWindow(bare);
 
     WritePictures(Prefix("nohover"), false);
-    const HWND button = MakeButton(Prefix("nohover"));
+    const Button button = MakeButton(Prefix("nohover"));
     const unsigned long xid = screen.ChildOfSize(kWidth, kHeight);
     screen.MoveTo(button, 20, 15);
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 2; }));
