@@ -5,6 +5,7 @@
 #include "nembra/platform/win.h"
 #include "curfiles.h"
 #include "bmpfile.h"
+#include "fresh.h"
 #include "glwindow.h"
 #include "tempdir.h"
 #include "xsupport.h"
@@ -501,8 +502,11 @@ constexpr const char* kGlTitle = "Nembra cursor test";
 
 } // namespace
 
+// The theme's cursor size is read at the process's first cursor load, whichever test makes it.
+const bool kCursorSize32 = setenv("XCURSOR_SIZE", "32", 1) == 0;
+
 TEST(FileCursor, WindowShowsTheNearestEntryWithItsHotSpot) {
-    setenv("XCURSOR_SIZE", "32", 1); // read at the process's first cursor load
+    ASSERT_TRUE(kCursorSize32);
     const std::string path =
         WriteTemp("pointer.cur", cur::Directory(cur::kCursor, {Entry{Uniform(16, 0xFF00FF00), 1, 1},
                                                                Entry{Dib{32, 32, 32, {}, Picture32()}.Build(), 5, 7},
@@ -552,7 +556,9 @@ TEST(FileCursor, AnimatedCursorStepsThroughItsFrames) {
 }
 
 TEST(GlWindowFiles, FileCursorAndFileIconReachTheWindow) {
-    setenv("XCURSOR_SIZE", "32", 1);
+    if (testsupport::RanAloneUnless(nembra::HWINDOW == 0))
+        return;
+    ASSERT_TRUE(kCursorSize32);
     const std::string cursorPath =
         WriteTemp("gl.cur", cur::Directory(cur::kCursor, {Entry{Dib{32, 32, 32, {}, Picture32()}.Build(), 9, 4}}));
     std::vector<std::uint32_t> gradient(32 * 32);
@@ -585,6 +591,8 @@ TEST(GlWindowFiles, FileCursorAndFileIconReachTheWindow) {
 }
 
 TEST(GlWindowFiles, BrokenOrMissingFilesFallBackWithAMessage) {
+    if (testsupport::RanAloneUnless(nembra::HWINDOW == 0))
+        return;
     Bytes broken = cur::Directory(cur::kCursor, {Entry{Uniform(32, 0xFF00FF00), 3, 3}});
     broken.resize(broken.size() - 1); // a file cut short
     const std::string cursorPath = WriteTemp("broken.cur", broken);
@@ -624,6 +632,8 @@ TEST(GlWindowFiles, BrokenOrMissingFilesFallBackWithAMessage) {
 }
 
 TEST(GlWindowFiles, NilFileNamesFallBack) {
+    if (testsupport::RanAloneUnless(nembra::HWINDOW == 0))
+        return;
     nembra::OGLWINDOWSETTING(nembra::FILECURSOR, nullptr, nembra::FILEICON, nullptr);
     testing::internal::CaptureStderr();
     testsupport::EnsureGlWindow(kGlTitle, 200, 150);

@@ -74,9 +74,16 @@ GLuint ScreenQuadList() {
 }
 
 // The program's set-up: perspective view with the GL_LEQUAL depth test, back-face culling, a light
-// shining along the view direction, texturing on; then a cleared frame.
+// shining along the view direction, texturing on; then a cleared frame. What the tests before may have
+// left in the shared context (line mode, texture generation, blending) is put back to the GL's start.
 void ProgramState() {
     EnsureWindow();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (GLenum cap : {GL_BLEND, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R})
+        glDisable(cap);
+    glShadeModel(GL_SMOOTH);
+    glLineWidth(1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     OPENGL_INIT(100, 1, 0.2, 0.3, 0.4);
     SETGLREFRACTIVE();
     SETGLLIGHT(GL_LIGHT0, 0, 0, 1, 0);
@@ -124,8 +131,14 @@ void RunBumpCases(bool combine) {
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
+    // Nothing but the two passes: whatever an earlier drawing left on is switched off.
+    for (GLenum cap :
+         {GL_LIGHTING, GL_CULL_FACE, GL_FOG, GL_BLEND, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R})
+        glDisable(cap);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4); // the effect's loader uploads rows padded to 4 bytes as they are
     const GLuint quad = ScreenQuadList();
     int slot = 10;
     for (const BumpCase& c : kBumpCases) {
@@ -151,12 +164,14 @@ TEST(BumpMap, PassesMatchTheCombinerModel) {
 // refuse them) and the colour image is multiplied onto pass 1 as it is.
 TEST(BumpMap, WithoutTheCombinerTheColourImageIsDoubledOntoPassOne) {
     EnsureWindow();
-    HAVECOMBINE(); // the record now belongs to this context
+    ASSERT_TRUE(HAVECOMBINE());                             // the record now belongs to this context
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE); // its initial function
     GLCAPS.combine = false;
     RunBumpCases(false);
+    GLCAPS.combine = true; // the tests after this one see the GL as it is
     GLint mode = 0;
     glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &mode);
-    EXPECT_EQ(mode, GL_MODULATE) << "the combiner keeps its initial function";
+    EXPECT_EQ(mode, GL_MODULATE) << "the combiner keeps the function it had";
 }
 
 TEST(BumpMap, CombinerDecisionFromVersionAndExtensions) {

@@ -73,6 +73,7 @@ TEST(BoundCheck, DeclaredBoundsAreUsable) {
 
 TEST(WindowSetting, BeforeAnyWindowRecordsTheChoiceAndMakesNoList) {
     static const char cursorFile[] = "pointer.cur";
+    MOUSEFREE = false;
     START = 12345;
     OGLWINDOWSETTING(CROSS, cursorFile, FILEICON, "");
     EXPECT_EQ(SETTYPECURSOR, CROSS);
