@@ -1,8 +1,9 @@
 // The GL window's keyboard as a user meets it: real key presses through XTest on the focused window under Xvfb, worked
 // off by SETGLMSG; and the command, context-menu and system-command messages as SendMessageA delivers them to the
 // window procedure.
-#include "xsupport.h"
+#include "fresh.h"
 #include "pump.h"
+#include "xsupport.h"
 
 #include <nembra/nembra.h>
 
@@ -293,6 +294,8 @@ TEST_F(Keyboard, OtherSystemCommandsTakeTheDefaultPath) {
 
 // Last in the suite: after DELETEOGLWINDOW this process can make no other window.
 TEST_F(Keyboard, EscapeEndsTheLoopButTheWindowStaysUntilDeleted) {
+    if (testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun()))
+        return;
     ASSERT_TRUE(ACTIVE);
     ASSERT_TRUE(KeyDown("Escape", WM_KEYDOWN, VK_ESCAPE)) << KeysSeen();
     EXPECT_FALSE(ACTIVE);

@@ -1,6 +1,7 @@
 // The message box as a user meets it: a dialog window found by its title, answered with real key presses,
 // clicks and the window manager's close request; and the standard-error line it leaves without a display.
 #include "nembra/platform/win.h"
+#include "fresh.h"
 #include "xsupport.h"
 
 // gtest before Xlib: Xlib defines None, Bool and friends as macros.
@@ -311,14 +312,16 @@ TEST(msgbox, WithoutDisplayWritesToStderrAndReturnsTheDefault) {
     }
 }
 
-// In this process: the library opens its display on first use, so without DISPLAY it has none.
+// In this process: the library opens its display on first use, so without DISPLAY it has none (and
+// keeps none: the test runs alone, so the other tests still have theirs).
 TEST(msgbox, WithoutDisplayDefaultButtonsAndNullCaption) {
+    if (testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun()))
+        return;
     const std::string display = DisplayName();
     unsetenv("DISPLAY");
     const bool haveDisplay = win::HaveDisplay();
     setenv("DISPLAY", display.c_str(), 1);
-    if (haveDisplay)
-        GTEST_SKIP() << "an earlier test in this process opened the display";
+    ASSERT_FALSE(haveDisplay) << "the display was opened without DISPLAY";
     const struct {
         win::UINT type;
         int expected;

@@ -21,6 +21,20 @@ namespace {
 using testsupport::GlMatrix;
 using testsupport::Matrix;
 
+GLint GetInt(GLenum which) {
+    GLint value = 0;
+    glGetIntegerv(which, &value);
+    return value;
+}
+
+// The GL state the lists' building left, read at once (later tests change it).
+struct AfterBuilding {
+    bool texturing = false;
+    GLuint bound = 0;
+    GLint matrixMode = 0;
+};
+AfterBuilding g_afterBuilding;
+
 // The demo's start-up after its question, once per test process.
 void EnsureScene() {
     static bool built = false;
@@ -32,13 +46,9 @@ void EnsureScene() {
     SETGLREFRACTIVE();
     SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
     demo::OPENGL_CREATELIST();
+    g_afterBuilding = {glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, static_cast<GLuint>(GetInt(GL_TEXTURE_BINDING_2D)),
+                       GetInt(GL_MATRIX_MODE)};
     built = true;
-}
-
-GLint GetInt(GLenum which) {
-    GLint value = 0;
-    glGetIntegerv(which, &value);
-    return value;
 }
 
 void ExpectMatrix(const Matrix& actual, const Matrix& expected, const char* what) {
@@ -136,9 +146,9 @@ TEST(SceneLists, AreBuiltWithTheirImagesLoaded) {
     EXPECT_NE(TORUS[0], 0u);
     EXPECT_NE(TORUS[1], 0u);
     // What the last bump upload leaves.
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_EQ(static_cast<GLuint>(GetInt(GL_TEXTURE_BINDING_2D)), TEXTUREBUMPMAP2[2]);
-    EXPECT_EQ(GetInt(GL_MATRIX_MODE), GL_MODELVIEW);
+    EXPECT_TRUE(g_afterBuilding.texturing);
+    EXPECT_EQ(g_afterBuilding.bound, TEXTUREBUMPMAP2[2]);
+    EXPECT_EQ(g_afterBuilding.matrixMode, GL_MODELVIEW);
 }
 
 TEST(SceneLists, BaseIsABlockOfHalfSizes22By22By1) {

@@ -181,6 +181,7 @@ TEST(TextureSlots, SelectBindsTheSlotAndUnloadedSlotsBindZero) {
     glBindTexture(GL_TEXTURE_2D, 0);
     TEXTURESELECTID(500);
     EXPECT_EQ(BoundName(), static_cast<GLint>(TEXTUREID2[500]));
+    TEXTUREID2[0] = 0; // as a slot never loaded holds
     TEXTURESELECTID(0);
     EXPECT_EQ(BoundName(), 0);
 

@@ -4,6 +4,8 @@
 // test then runs alone in a child of the same binary, on a server of its own, and passes or fails with
 // it. Call it first:
 //     if (testsupport::RanAloneUnless(nembra::HWINDOW == 0)) return;
+// A test that ends what the others share (the GL window) runs alone unless it is the run's only test:
+//     if (testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun())) return;
 #pragma once
 
 #include "xsupport.h"
@@ -16,6 +18,8 @@
 #include <string>
 
 namespace testsupport {
+
+inline bool OnlyTestOfTheRun() { return testing::UnitTest::GetInstance()->test_to_run_count() == 1; }
 
 inline bool RanAloneUnless(bool processIsFresh) {
     if (processIsFresh)
