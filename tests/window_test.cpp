@@ -1,5 +1,6 @@
 // The GL window's life cycle on a real X server: creation as the X server sees it, the context, the
 // message pump, destruction, the status bar and the fatal messages.
+#include "fresh.h"
 #include "xsupport.h"
 
 #include <nembra/nembra.h>
@@ -54,6 +55,8 @@ LRESULT Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void RecordMessages() {
     g_seen.clear();
+    if (g_original) // subclassed already: the recorder must not become its own original
+        return;
     g_original = reinterpret_cast<WNDPROC>(
         win::SetWindowLongPtrA(HWINDOW, win::GWLP_WNDPROC, reinterpret_cast<LRESULT>(&Recorder)));
 }
@@ -131,6 +134,8 @@ TEST(GlWindow, ContextIsCurrentDoubleBufferedRgbaWithDepth) {
 
 // The frame's road to the screen: cleared, swapped, and read back from the X server.
 TEST(GlWindow, SwappedFramesReachTheWindow) {
+    if (testsupport::RanAloneUnless(HWINDOW == 0)) // it looks at the window before its first swap
+        return;
     EnsureWindow();
     Drain();
     xsupport::XClient x(std::getenv("DISPLAY"));
@@ -508,6 +513,8 @@ void CloseFromOutside(bool altF4) {
 }
 
 TEST(GlWindow, CloseRequestEndsInOneDestroy) {
+    if (testsupport::RanAloneUnless(HWINDOW == 0)) // on a server where no other window has its title
+        return;
     for (bool altF4 : {false, true}) {
         SCOPED_TRACE(altF4 ? "Alt+F4" : "WM_DELETE_WINDOW");
         EXPECT_EXIT(CloseFromOutside(altF4), testing::ExitedWithCode(0),
@@ -516,6 +523,8 @@ TEST(GlWindow, CloseRequestEndsInOneDestroy) {
 }
 
 TEST(GlWindow, DeleteGivesExactlyOneDestroy) {
+    if (testsupport::RanAloneUnless(HWINDOW == 0)) // on a server where no other window has its title
+        return;
     EXPECT_EXIT(
         {
             EnsureWindow();
