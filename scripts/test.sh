@@ -8,9 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+. scripts/builds.sh
 build=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_WERROR=ON
-cmake --build "$build"
+configure_and_build "$build" plain
 # Mesa's software rasteriser; a GPU driver is never needed for the tests.
 export LIBGL_ALWAYS_SOFTWARE=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
@@ -23,13 +23,8 @@ grep -h '^\(soak\|storm\): ' "$build/Testing/Temporary/LastTest.log" || true
 # it. The soak is shortened there: it looks for growth, which the first pass has measured, while here
 # the sanitizers watch every frame.
 asan=$(realpath -m "${NEMBRA_ASAN_BUILD_DIR:-build-asan}")
-cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_WERROR=ON -DNEMBRA_SANITIZE=ON -DNEMBRA_BUILD_BENCH=OFF
-cmake --build "$asan"
-ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 \
-LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-NEMBRA_SOAK_FRAMES=10000 \
-  ctest --test-dir "$asan" --output-on-failure -j "$(nproc)"
+configure_and_build "$asan" asan
+(sanitizer_env && NEMBRA_SOAK_FRAMES=10000 ctest --test-dir "$asan" --output-on-failure -j "$(nproc)")
 
 # Every parser fuzzed for a minute from its seeds (clang, build-fuzz/); a crash fails the run.
 fuzz/run.sh 60 "$(realpath -m "${NEMBRA_FUZZ_BUILD_DIR:-build-fuzz}")"

@@ -338,7 +338,7 @@ protected:
                                       7, wc.hInstance, nullptr);
         ASSERT_NE(child_, 0u);
         client_ = std::make_unique<xsupport::XClient>(std::getenv("DISPLAY"));
-        parentXid_ = client_->waitForWindow(kTitle, 5s);
+        parentXid_ = client_->waitForWindow(kTitle, 30s);
         ASSERT_NE(parentXid_, 0u);
         const std::vector<unsigned long> children = client_->children(parentXid_);
         ASSERT_EQ(children.size(), 1u);

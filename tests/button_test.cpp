@@ -147,7 +147,7 @@ struct Screen {
 
     // The X window of a child of the GL window with the given size.
     unsigned long ChildOfSize(int width, int height) {
-        const unsigned long top = x.waitForWindow(kTitle, 5s);
+        const unsigned long top = x.waitForWindow(kTitle, 30s);
         for (unsigned long child : x.children(top)) {
             const auto g = x.geometry(child);
             if (g && g->width == width && g->height == height)

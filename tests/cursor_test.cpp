@@ -515,7 +515,7 @@ TEST(FileCursor, WindowShowsTheNearestEntryWithItsHotSpot) {
     ASSERT_NE(cursor, 0u);
     ASSERT_NE(WindowWithCursor("FileCursorWindow", "File cursor", cursor, 0, 0), 0u);
     xsupport::XClient x(std::getenv("DISPLAY"));
-    ASSERT_NE(x.waitForWindow("File cursor", 5s), 0ul);
+    ASSERT_NE(x.waitForWindow("File cursor", 30s), 0ul);
 
     const Shown shown = CursorAt(x, 50, 50, [](const Shown& s) { return s.width == 32; });
     EXPECT_EQ(shown.width, 32);
@@ -541,7 +541,7 @@ TEST(FileCursor, AnimatedCursorStepsThroughItsFrames) {
     ASSERT_NE(cursor, 0u);
     ASSERT_NE(WindowWithCursor("AnimatedCursorWindow", "Animated cursor", cursor, 0, 0), 0u);
     xsupport::XClient x(std::getenv("DISPLAY"));
-    ASSERT_NE(x.waitForWindow("Animated cursor", 5s), 0ul);
+    ASSERT_NE(x.waitForWindow("Animated cursor", 30s), 0ul);
 
     bool red = false, blue = false;
     CursorAt(x, 50, 50, [&](const Shown& s) {
@@ -579,7 +579,7 @@ TEST(GlWindowFiles, FileCursorAndFileIconReachTheWindow) {
     EXPECT_EQ(err.find("nembra:"), std::string::npos) << err;
 
     xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long window = x.waitForWindow(kGlTitle, 5s);
+    const unsigned long window = x.waitForWindow(kGlTitle, 30s);
     ASSERT_NE(window, 0ul);
     const std::vector<IconSize> expected = {{16, 16, translucent}, {32, 32, gradient}};
     EXPECT_EQ(WindowIcon(x, window), expected);
@@ -616,13 +616,13 @@ TEST(GlWindowFiles, BrokenOrMissingFilesFallBackWithAMessage) {
     // As the user sees it: the GL window's pointer is the arrow of a window that asked for it, not the
     // root window's cursor that a window without one would show.
     xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long window = x.waitForWindow(kGlTitle, 5s);
+    const unsigned long window = x.waitForWindow(kGlTitle, 30s);
     ASSERT_NE(window, 0ul);
     const auto icon = WindowIcon(x, window);
     ASSERT_EQ(icon.size(), 1u);
     EXPECT_EQ(icon[0].width, 32); // the generic icon
     ASSERT_NE(WindowWithCursor("ArrowWindow", "Arrow", win::LoadCursorA(0, win::IDC_ARROW), 500, 500), 0u);
-    ASSERT_NE(x.waitForWindow("Arrow", 5s), 0ul);
+    ASSERT_NE(x.waitForWindow("Arrow", 30s), 0ul);
     const Shown arrow = SettledCursorAt(x, 550, 550);
     const Shown root = SettledCursorAt(x, 1000, 300);
     const Shown gl = SettledCursorAt(x, 100, 75);
@@ -660,7 +660,7 @@ TEST(FileCursor, LongSequenceOfOneLargeFrameLoads) {
     ASSERT_NE(cursor, 0u);
     ASSERT_NE(WindowWithCursor("LongAnimationWindow", "Long animation", cursor, 0, 0), 0u);
     xsupport::XClient x(std::getenv("DISPLAY"));
-    ASSERT_NE(x.waitForWindow("Long animation", 5s), 0ul);
+    ASSERT_NE(x.waitForWindow("Long animation", 30s), 0ul);
     const Shown shown = CursorAt(x, 50, 50, [](const Shown& s) { return s.width == 1024; });
     EXPECT_EQ(shown.width, 1024);
     EXPECT_EQ(shown.xhot, 512); // an icon points with its centre

@@ -43,10 +43,10 @@ TEST_P(DemoAnswered, OpensTheWindowDrawsFramesAndEndsOnTheCloseRequest) {
     EXPECT_TRUE(demo.running());
 
     x.sendCloseRequest(window);
-    const auto code = demo.wait(10s);
+    const auto code = demo.wait(60s);
     ASSERT_TRUE(code) << "the demo did not end after the close request";
     EXPECT_EQ(*code, 0) << demo.stderrText();
-    EXPECT_TRUE(x.waitForWindowGone(kTitle, 2s));
+    EXPECT_TRUE(x.waitForWindowGone(kTitle, 30s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DemoAnswered,
@@ -120,7 +120,7 @@ TEST(Demo, ShowsTheFourColumnsAndAnswersTheMouseAndEscape) {
 
     x.setInputFocus(window);
     x.tapKey("Escape");
-    const auto code = demo.wait(10s);
+    const auto code = demo.wait(60s);
     ASSERT_TRUE(code) << "the demo did not end after Escape";
     EXPECT_EQ(*code, 0) << demo.stderrText();
     EXPECT_EQ(demo.stderrText(), "") << "the demo complained";

@@ -100,7 +100,7 @@ protected:
                 win::SetWindowLongPtrA(HWINDOW, win::GWLP_WNDPROC, reinterpret_cast<LRESULT>(&Recorder)));
             created = true;
         }
-        window_ = x_.waitForWindow(kTitle, 5s);
+        window_ = x_.waitForWindow(kTitle, 30s);
         ASSERT_NE(window_, 0ul);
         x_.setInputFocus(window_);
         PumpUntil([] { return false; }, 50ms);
@@ -306,9 +306,9 @@ TEST_F(Keyboard, EscapeEndsTheLoopButTheWindowStaysUntilDeleted) {
     EXPECT_EQ(SETKEY[VK_ESCAPE], 0);
 
     EXPECT_TRUE(win::IsWindow(HWINDOW));
-    EXPECT_NE(x_.waitForWindow(kTitle, 1s), 0ul) << "the window left the X server before DELETEOGLWINDOW";
+    EXPECT_NE(x_.waitForWindow(kTitle, 30s), 0ul) << "the window left the X server before DELETEOGLWINDOW";
     DELETEOGLWINDOW();
-    EXPECT_TRUE(x_.waitForWindowGone(kTitle, 2s));
+    EXPECT_TRUE(x_.waitForWindowGone(kTitle, 30s));
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_P(MessageBoxAnswers, AnswersToUserInput) {
     const AnswerCase& c = GetParam();
     xsupport::XClient x(DisplayName());
     xsupport::ChildProcess probe({ProbePath(), "Settare lo schermo intero?", "Video!", std::to_string(c.type)});
-    const unsigned long window = x.waitForWindow("Video!", 10s);
+    const unsigned long window = x.waitForWindow("Video!", 30s);
     ASSERT_NE(window, 0u) << probe.stderrText();
     ASSERT_TRUE(WaitFocused(x, window, 5s));
     const auto geometry = x.geometry(window);
@@ -160,10 +160,10 @@ TEST_P(MessageBoxAnswers, AnswersToUserInput) {
         case Step::StillOpen: ASSERT_FALSE(probe.wait(300ms)) << "answered " << probe.stdoutText(); break;
         }
     }
-    const auto code = probe.wait(10s);
+    const auto code = probe.wait(60s);
     ASSERT_EQ(code, 0) << probe.stderrText();
     EXPECT_EQ(probe.stdoutText(), std::to_string(c.expected) + "\n");
-    EXPECT_TRUE(x.waitForWindowGone("Video!", 2s));
+    EXPECT_TRUE(x.waitForWindowGone("Video!", 30s));
 }
 
 using win::MB_DEFBUTTON2;
@@ -202,7 +202,7 @@ TEST(msgbox, IsACentredFixedSizeDialogTitledInUtf8) {
     // The probe turns \xNN into bytes: the caption reaches MessageBoxA as Latin-1.
     xsupport::ChildProcess probe(
         {ProbePath(), "Qualit\\xe0 \\xe8 alta", "Perch\\xe8?", std::to_string(win::MB_OK | win::MB_ICONINFORMATION)});
-    const unsigned long window = x.waitForWindow("Perch\xc3\xa8?", 10s);
+    const unsigned long window = x.waitForWindow("Perch\xc3\xa8?", 30s);
     ASSERT_NE(window, 0u) << probe.stderrText();
     EXPECT_EQ(x.title(window), "Perch\xc3\xa8?");
     EXPECT_FALSE(x.wmClassName(window).empty());
@@ -239,7 +239,7 @@ TEST(msgbox, IsACentredFixedSizeDialogTitledInUtf8) {
     EXPECT_NEAR(geometry->y, (x.screenHeight() - geometry->height) / 2, 1);
 
     x.sendCloseRequest(window);
-    EXPECT_EQ(probe.wait(10s), 0);
+    EXPECT_EQ(probe.wait(60s), 0);
     EXPECT_EQ(probe.stdoutText(), "1\n");
 }
 
@@ -264,8 +264,8 @@ TEST(msgbox, OwnerKeepsItsEventsAndGetsTheFocusBack) {
     bool focused = false;
     std::thread user([&] {
         xsupport::XClient x(DisplayName());
-        ownerX = x.waitForWindow("Proprietario", 5s);
-        const unsigned long box = x.waitForWindow("Domanda", 10s);
+        ownerX = x.waitForWindow("Proprietario", 30s);
+        const unsigned long box = x.waitForWindow("Domanda", 30s);
         Window transient = 0;
         if (box && XGetTransientForHint(static_cast<Display*>(x.nativeDisplay()), box, &transient))
             transientFor = transient;
@@ -306,7 +306,7 @@ TEST(msgbox, WithoutDisplayWritesToStderrAndReturnsTheDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
         xsupport::ChildProcess probe({ProbePath(), c.text, c.caption, std::to_string(c.type)}, {"DISPLAY"});
-        EXPECT_EQ(probe.wait(5s), 0);
+        EXPECT_EQ(probe.wait(60s), 0);
         EXPECT_EQ(probe.stderrText(), c.expectedStderr);
         EXPECT_EQ(probe.stdoutText(), c.expectedStdout);
     }

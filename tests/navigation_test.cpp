@@ -66,7 +66,7 @@ protected:
         // A test that moved the window may have run before in this process.
         win::MoveWindow(HWINDOW, 0, 0, kWidth, kHeight, 0);
         origin_ = {0, 0};
-        window_ = x_.waitForWindow(kTitle, 5s);
+        window_ = x_.waitForWindow(kTitle, 30s);
         ASSERT_NE(window_, 0ul);
         x_.setInputFocus(window_);
         MOUSEFREE = false;

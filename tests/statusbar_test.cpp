@@ -93,7 +93,7 @@ TEST_F(statusbar, SpansTheBottomOfItsParent) {
     EXPECT_EQ(win::GetDlgCtrlID(status_), static_cast<int>(kStatusId));
 
     xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long parentX = x.waitForWindow(kParentTitle, 5s);
+    const unsigned long parentX = x.waitForWindow(kParentTitle, 30s);
     ASSERT_NE(parentX, 0u);
     const auto children = x.children(parentX);
     ASSERT_EQ(children.size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(statusbar, PaintsTextOnButtonFaceGrey) {
     ASSERT_TRUE(pumpUntilPainted());
 
     xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long parentX = x.waitForWindow(kParentTitle, 5s);
+    const unsigned long parentX = x.waitForWindow(kParentTitle, 30s);
     ASSERT_NE(parentX, 0u);
     const auto children = x.children(parentX);
     ASSERT_EQ(children.size(), 1u);

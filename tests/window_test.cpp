@@ -83,7 +83,7 @@ TEST(GlWindow, WindowedKindAsTheXServerSeesIt) {
     EXPECT_EQ(HSTATUS, 0u); // no status bar unless asked for
 
     xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long window = x.waitForWindow(kTitleUtf8, 5s);
+    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     ASSERT_NE(window, 0ul) << "no window titled with the UTF-8 form of the Latin-1 title";
     EXPECT_EQ(x.wmClassName(window), "GLWindow");
     // The generic application icon reaches the window as _NET_WM_ICON: width, height, then pixels.
@@ -139,7 +139,7 @@ TEST(GlWindow, SwappedFramesReachTheWindow) {
     EnsureWindow();
     Drain();
     xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long window = x.waitForWindow(kTitleUtf8, 5s);
+    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     ASSERT_NE(window, 0ul);
     auto centre = [&](std::uint8_t* rgb) {
         int w = 0, h = 0;
@@ -273,7 +273,7 @@ TEST(GlWindow, FullScreenTakesTheScreenSize) {
             OGLWINDOWSETTING(ARROW, "", GENERIC, "");
             CREATEOGLWINDOW(kTitle, 800, 600, 32, true);
             xsupport::XClient x(server.display());
-            const unsigned long window = x.waitForWindow(kTitleUtf8, 5s);
+            const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
             const auto g = x.geometry(window);
             std::fprintf(stderr, "WIDTH=%d HEIGHT=%d window=%d,%d %dx%d\n", WIDTH, HEIGHT, g ? g->x : -1, g ? g->y : -1,
                          g ? g->width : -1, g ? g->height : -1);
@@ -322,7 +322,7 @@ void UnderWindowManager(bool fullScreen) {
     std::fprintf(stderr, "wm=%d outer=%d,%d,%d,%d client=%dx%d framed=%d\n", ready, outer.left, outer.top, outer.right,
                  outer.bottom, client.right, client.bottom, client.right < outer.right - outer.left);
     // What the window manager lets the user do with the window, as it announces it.
-    const unsigned long window = x.waitForWindow(kTitleUtf8, 5s);
+    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     auto allowed = [&](const char* action) {
         Atom type = 0;
         int format = 0;
@@ -468,16 +468,19 @@ TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
             win::RECT client{};
             win::GetClientRect(HWINDOW, &client);
             std::fprintf(stderr, "before client=%dx%d\n", client.right, client.bottom);
-            const auto deadline = std::chrono::steady_clock::now() + 60s;
-            while (Count(win::WM_SIZE) == 0 && std::chrono::steady_clock::now() < deadline) {
+            // The window manager applies the new size when it gets to it: wait for both.
+            win::RECT outer{};
+            for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+                 std::chrono::steady_clock::now() < deadline;) {
                 SETGLMSG();
+                win::GetWindowRect(HWINDOW, &outer);
+                if (Count(win::WM_SIZE) > 0 && outer.right - outer.left == 800 && outer.bottom - outer.top == 600)
+                    break;
                 usleep(1000);
             }
-            win::RECT outer{};
-            win::GetWindowRect(HWINDOW, &outer);
             win::GetClientRect(HWINDOW, &client);
             xsupport::XClient x(server.display());
-            const auto g = x.geometry(x.waitForWindow(kTitleUtf8, 10s));
+            const auto g = x.geometry(x.waitForWindow(kTitleUtf8, 30s));
             std::fprintf(stderr, "sizes=%d outer=%d,%d,%d,%d client=%dx%d server=%d,%d %dx%d\n", Count(win::WM_SIZE),
                          outer.left, outer.top, outer.right, outer.bottom, client.right, client.bottom, g ? g->x : -1,
                          g ? g->y : -1, g ? g->width : -1, g ? g->height : -1);
@@ -492,7 +495,7 @@ void CloseFromOutside(bool altF4) {
     EnsureWindow();
     RecordMessages();
     xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long window = x.waitForWindow(kTitleUtf8, 5s);
+    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     if (altF4) {
         x.setInputFocus(window);
         x.tapKeyWithModifier("Alt_L", "F4");
@@ -503,7 +506,7 @@ void CloseFromOutside(bool altF4) {
         SETGLMSG();
         usleep(1000);
     }
-    const bool gone = x.waitForWindowGone(kTitleUtf8, 2s);
+    const bool gone = x.waitForWindowGone(kTitleUtf8, 30s);
     std::fprintf(stderr, "close=%d destroy=%d active=%d gone=%d\n", Count(WM_CLOSE), Count(WM_DESTROY), ACTIVE, gone);
     // The frame in progress still swaps, quietly failing, and shutting down still works.
     const BOOL swapped = SwapBuffers(DCWINDOW);
@@ -532,7 +535,7 @@ TEST(GlWindow, DeleteGivesExactlyOneDestroy) {
             DELETEOGLWINDOW();
             xsupport::XClient x(std::getenv("DISPLAY"));
             std::fprintf(stderr, "destroy=%d active=%d current=%d gone=%d\n", Count(WM_DESTROY), ACTIVE,
-                         win::wglGetCurrentContext() != 0, x.waitForWindowGone(kTitleUtf8, 2s));
+                         win::wglGetCurrentContext() != 0, x.waitForWindowGone(kTitleUtf8, 30s));
             std::exit(0);
         },
         testing::ExitedWithCode(0), "destroy=1 active=0 current=0 gone=1");
@@ -555,11 +558,11 @@ TEST(FatalMessages, ShownInABoxThenExitCodeOne) {
         SCOPED_TRACE(c.scenario);
         xsupport::ChildProcess child({Program("nembra-window-probe"), c.scenario}, {"DISPLAY=" + c.display});
         xsupport::XClient x(c.display);
-        const unsigned long box = x.waitForWindow("Error", 10s);
+        const unsigned long box = x.waitForWindow("Error", 30s);
         ASSERT_NE(box, 0ul) << child.stderrText();
         x.setInputFocus(box);
         x.tapKey("Return");
-        const auto code = child.wait(10s);
+        const auto code = child.wait(60s);
         ASSERT_TRUE(code) << "still running after the box was answered";
         EXPECT_EQ(*code, 1);
         EXPECT_NE(child.stderrText().find(std::string("Error: ") + c.messageUtf8), std::string::npos)

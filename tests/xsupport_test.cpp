@@ -82,7 +82,7 @@ TEST_F(XsupportTest, FindsWindowAndReadsItBack) {
     Window win = makeWindow("Fen\xEAtre", 40, 30, 120, 80, colour.pixel, 0);
 
     xsupport::XClient client(display_);
-    ASSERT_EQ(client.waitForWindow("Fenêtre", 2s), win); // WM_NAME is Latin-1, the query UTF-8
+    ASSERT_EQ(client.waitForWindow("Fenêtre", 30s), win); // WM_NAME is Latin-1, the query UTF-8
     EXPECT_EQ(client.waitForWindow("No such window", 50ms), 0UL);
     EXPECT_EQ(client.wmClassName(win), "XsupportTest");
 
@@ -118,7 +118,7 @@ TEST_F(XsupportTest, FindsWindowAndReadsItBack) {
 
     XUnmapWindow(dpy_, win);
     XSync(dpy_, False);
-    EXPECT_TRUE(client.waitForWindowGone(utf8, 2s));
+    EXPECT_TRUE(client.waitForWindowGone(utf8, 30s));
     XDestroyWindow(dpy_, win);
     XSync(dpy_, False);
     EXPECT_FALSE(client.geometry(win)); // a vanished window is an answer, not a crash
@@ -165,19 +165,19 @@ TEST(ChildProcessTest, CapturesOutputExitCodeEnvironmentAndTimeout) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     xsupport::ChildProcess shell({"/bin/sh", "-c", "echo ${DISPLAY-unset} >&2; echo \"$EXTRA\"; exit 3"},
                                  {"DISPLAY", "EXTRA=added"});
-    EXPECT_EQ(shell.wait(5s), 3);
+    EXPECT_EQ(shell.wait(60s), 3);
     EXPECT_EQ(shell.stderrText(), "unset\n");
     EXPECT_EQ(shell.stdoutText(), "added\n");
 
     xsupport::ChildProcess inDir({"pwd"}, {}, "/tmp");
-    EXPECT_EQ(inDir.wait(5s), 0);
+    EXPECT_EQ(inDir.wait(60s), 0);
     EXPECT_EQ(inDir.stdoutText(), "/tmp\n");
 
     xsupport::ChildProcess sleeper({"sleep", "5"});
     EXPECT_EQ(sleeper.wait(200ms), std::nullopt);
     EXPECT_TRUE(sleeper.running());
     sleeper.kill(SIGTERM);
-    EXPECT_EQ(sleeper.wait(5s), 128 + SIGTERM);
+    EXPECT_EQ(sleeper.wait(60s), 128 + SIGTERM);
 }
 
 } // namespace

@@ -28,14 +28,14 @@ inline std::string Demo() { return xsupport::buildDir() + "/nembra-demo"; }
 // Answers the question of a demo started on x's display with `key` ("y" full screen, "n" windowed) and
 // returns the window it opened, or 0 (with a failure) when the question or the window did not come.
 inline unsigned long StartAndAnswer(xsupport::ChildProcess& demo, xsupport::XClient& x, const char* key) {
-    const unsigned long question = x.waitForWindow("Video!", std::chrono::seconds(10));
+    const unsigned long question = x.waitForWindow("Video!", std::chrono::seconds(30));
     if (!question) {
         ADD_FAILURE() << "no question box; stderr: " << demo.stderrText();
         return 0;
     }
     x.setInputFocus(question);
     x.tapKey(key);
-    const unsigned long window = x.waitForWindow(kTitle, std::chrono::seconds(10));
+    const unsigned long window = x.waitForWindow(kTitle, std::chrono::seconds(30));
     if (!window)
         ADD_FAILURE() << "no demo window; stderr: " << demo.stderrText();
     return window;

@@ -1,0 +1,19 @@
+# Sourced by the test scripts: the two builds the suite runs in and the environment of each.
+#   configure_and_build DIR [plain|asan]
+#   sanitizer_env       (exports what the sanitizer build's tests run with)
+
+configure_and_build() {
+  local dir=$1 kind=$2
+  local extra=()
+  [ "$kind" = asan ] && extra=(-DNEMBRA_SANITIZE=ON -DNEMBRA_BUILD_BENCH=OFF)
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_WERROR=ON "${extra[@]}"
+  cmake --build "$dir"
+}
+
+# Any report fails the run; leaks inside Mesa and fontconfig are suppressed by name, the library's own
+# are not.
+sanitizer_env() {
+  export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+}
