@@ -213,6 +213,10 @@ TEST(SceneLists, LeaveTheMatricesAndTheMatrixModeAsTheyFoundThem) {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+    // Nothing above reads the drawing back, so the rasteriser's threads may still be at work when the
+    // test returns; LeakSanitizer's check at exit stops every thread, and one caught mid-job has crashed
+    // its tracer under load. The test ends with the GL idle.
+    glFinish();
 }
 
 // The deepest the stacks go in a frame: with exactly ROOM free places left a frame fits, with one
