@@ -7,7 +7,7 @@
 //
 // Only standard and GL headers are included here. The desktop services the library is built on
 // (windows, messages, device and rendering contexts) come from nembra/platform/, which a calling
-// program never includes; the few records and numbers a caller needs from it are defined below.
+// program never includes; the records, numbers and calls a program needs of them are declared below.
 #pragma once
 
 #include <GL/gl.h>
@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Everything declared here is the library's interface: a shared libnembra exports these names and
+// hides the rest.
+#pragma GCC visibility push(default)
 
 namespace nembra {
 
@@ -239,6 +243,148 @@ inline constexpr UINT SB_GETTEXTA = WM_USER + 2;
 inline constexpr UINT SB_GETTEXTLENGTHA = WM_USER + 3;
 inline constexpr UINT SB_SETPARTS = WM_USER + 4;
 inline constexpr UINT SB_GETPARTS = WM_USER + 6;
+
+// ---------------------------------------------------------------------------------------------------
+// Desktop services a program calls itself: for the image buttons (child windows of the IMAGEBUTTON
+// class with an identifier of the program's choice), for the bitmaps, palettes and regions the library
+// hands out (the program deletes them), for window shapes, cursors and the pointer, and for messages
+// (the status bar's text is set with SendMessageA(HSTATUS, SB_SETTEXTA, part, text)). They have the
+// names, arguments and meaning of the desktop API, so the same source compiles against its own
+// headers. On Linux they act on X11 as nembra/platform/win.h describes.
+// ---------------------------------------------------------------------------------------------------
+
+// Window styles.
+inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_MINIMIZE = 0x20000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_DLGFRAME = 0x00400000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
+// ShowWindow commands.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_SHOWNA = 8;
+inline constexpr int SW_SHOWDEFAULT = 10;
+
+// SetWindowLongPtr indices.
+inline constexpr int GWLP_WNDPROC = -4;
+inline constexpr int GWLP_ID = -12;
+
+// System cursor and icon ids.
+inline constexpr UINT IDC_ARROW = 32512;
+inline constexpr UINT IDC_IBEAM = 32513;
+inline constexpr UINT IDC_WAIT = 32514;
+inline constexpr UINT IDC_CROSS = 32515;
+inline constexpr UINT IDC_UPARROW = 32516;
+inline constexpr UINT IDC_SIZE = 32640;
+inline constexpr UINT IDC_SIZENWSE = 32642;
+inline constexpr UINT IDC_SIZENESW = 32643;
+inline constexpr UINT IDC_SIZEWE = 32644;
+inline constexpr UINT IDC_SIZENS = 32645;
+inline constexpr UINT IDC_SIZEALL = 32646;
+inline constexpr UINT IDC_NO = 32648;
+inline constexpr UINT IDC_HAND = 32649;
+inline constexpr UINT IDC_APPSTARTING = 32650;
+inline constexpr UINT IDC_HELP = 32651;
+inline constexpr UINT IDI_APPLICATION = 32512;
+
+// A bitmap as GetObjectA describes it. On this 64-bit build the record is 32 bytes.
+struct BITMAP {
+    std::int32_t bmType;
+    std::int32_t bmWidth;
+    std::int32_t bmHeight;
+    std::int32_t bmWidthBytes;
+    std::uint16_t bmPlanes;
+    std::uint16_t bmBitsPixel;
+    void* bmBits;
+};
+
+inline constexpr int RGN_AND = 1;
+inline constexpr int RGN_OR = 2;
+inline constexpr int RGN_XOR = 3;
+inline constexpr int RGN_DIFF = 4;
+inline constexpr int RGN_COPY = 5;
+// Region kinds, as CombineRgn, GetRgnBox and GetWindowRgn return them.
+inline constexpr int ERROR = 0;
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+inline constexpr int COMPLEXREGION = 3;
+
+// Windows.
+HINSTANCE GetModuleHandleA(const char* name); // the program's instance handle
+// A window of a registered class; a child (WS_CHILD) takes its control identifier in `menuOrId`.
+// WM_CREATE reaches the class's procedure before it returns.
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void* param);
+BOOL DestroyWindow(HWND hwnd); // WM_DESTROY to the window, then to its children
+BOOL IsWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL UpdateWindow(HWND hwnd);
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL GetWindowRect(HWND hwnd, RECT* rect); // outer rectangle, screen coordinates
+BOOL GetClientRect(HWND hwnd, RECT* rect); // (0, 0, client width, client height)
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+HWND GetParent(HWND hwnd);
+int GetDlgCtrlID(HWND hwnd);
+BOOL SetWindowTextA(HWND hwnd, const char* text);
+int GetWindowTextA(HWND hwnd, char* buffer, int size);
+LRESULT GetWindowLongPtrA(HWND hwnd, int index);
+LRESULT SetWindowLongPtrA(HWND hwnd, int index, LRESULT value); // GWLP_WNDPROC subclasses the window
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Messages.
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // straight to the procedure
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // queued; SETGLMSG takes it
+
+// The pointer and the mouse capture.
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+BOOL GetCursorPos(POINT* point); // screen coordinates
+BOOL SetCursorPos(int x, int y);
+
+// Bitmaps, palettes and regions.
+int GetObjectA(HGDIOBJ object, int size, void* out); // a bitmap: fills a BITMAP
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Frees a bitmap, palette, region or font; refuses one still selected into a context or owned by a window.
+BOOL DeleteObject(HGDIOBJ object);
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode); // src2 unused for RGN_COPY
+BOOL PtInRegion(HRGN region, int x, int y);
+int GetRgnBox(HRGN region, RECT* box);
+// Gives the window that shape, relative to its outer corner (0 removes it); on success the window owns
+// the region and the program must not delete it.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+int GetWindowRgn(HWND hwnd, HRGN region); // copies the window's region into `region`
+
+// Cursors.
+HCURSOR LoadCursorA(HINSTANCE instance, UINT id); // a system cursor (IDC_*)
+HCURSOR LoadCursorFromFileA(const char* file);    // a .cur, .ico or .ani file; 0 and a message on failure
+HCURSOR SetCursor(HCURSOR cursor);                // shows `cursor` now; returns the one shown before
+BOOL DestroyCursor(HCURSOR cursor);               // a file cursor; the system ones stay
+
+// A modal message box; returns the button chosen (IDOK, IDYES, IDNO). Texts are Latin-1. With no
+// display it writes "caption: text" to standard error and returns the default button.
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+// Shows the back buffer of the window of `dc`; false when that window no longer exists.
+BOOL SwapBuffers(HDC dc);
 
 } // namespace desktop
 
@@ -472,9 +618,10 @@ void SETGLMSG();
 // layout XYZ (GL_M0, GL_MX, GL_MY, GL_MZ); another XYZ only sets MSPEED.
 void SETGLMOUSEMOVE(std::int32_t XYZ, std::int32_t SPEED);
 
-// The 3D perspective view: 45 degrees, near plane 0.1, far plane DEPTH; clear colour (R, G, B, A).
+// The 3D perspective view: 45 degrees, near plane 0.1, far plane DEPTH. The clear colour comes alpha
+// first: A, then R, G, B.
 void OPENGL_INIT(double DEPTH, double A, double R, double G, double B);
-// The 2D orthographic view, 4 units wide; clear colour (R, G, B, A).
+// The 2D orthographic view, 4 units wide; clear colour A, R, G, B as for OPENGL_INIT.
 void OPENGL_I2D(double A, double R, double G, double B);
 
 // Render state: lights, fog, raster modes.
@@ -562,11 +709,6 @@ void FX_CARTOON(float X, float Y, float Z, float SIZE, std::uint32_t OBJNAME, BY
 // its parent when clicked.
 LRESULT HOVERBUTTONHANDLER(HWND WND, UINT IMSG, WPARAM WPARAM_, LPARAM LPARAM_);
 
-// Desktop services a calling program uses directly.
-// A modal message box; returns the button chosen (IDOK, IDYES, IDNO). Texts are Latin-1. With no
-// display it writes "caption: text" to standard error and returns the default button.
-int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
-// Shows the back buffer of the window of `dc`; false when that window no longer exists.
-BOOL SwapBuffers(HDC dc);
-
 } // namespace nembra
+
+#pragma GCC visibility pop

@@ -4,8 +4,8 @@
 
 configure_and_build() {
   local dir=$1 kind=$2
-  local extra=()
-  [ "$kind" = asan ] && extra=(-DNEMBRA_SANITIZE=ON -DNEMBRA_BUILD_BENCH=OFF)
+  local extra=(-DNEMBRA_BUILD_TESTS=ON -DNEMBRA_BUILD_BENCH=ON)
+  [ "$kind" = asan ] && extra=(-DNEMBRA_BUILD_TESTS=ON -DNEMBRA_SANITIZE=ON -DNEMBRA_BUILD_BENCH=OFF)
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_WERROR=ON "${extra[@]}"
   cmake --build "$dir"
 }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 build=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --target nembra-demo nembra-xdriver
 demo="$build/bin/nembra-demo"
 driver="$build/bin/nembra-xdriver"

@@ -31,7 +31,7 @@ replays=(bmp_replay curfile_replay region_replay)
 # msgbox_test runs the message-box probe.
 targets=(curfile_seeds region_seeds nembra-msgbox-probe "${replays[@]}")
 for run in "${runs[@]}"; do targets+=("${run%% *}"); done
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_BENCH=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_TESTS=ON -DNEMBRA_BUILD_BENCH=OFF \
   >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 

@@ -220,6 +220,14 @@ TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
     win::GetWindowRect(plain, &r);
     EXPECT_EQ(r.right - r.left, 24);
     EXPECT_EQ(r.bottom - r.top, 12);
+
+    // Made empty, as a control that sizes itself is on the desktop, it still takes its picture's size.
+    const Button empty = MakeButton(Prefix("ok"), 0, 0);
+    ASSERT_NE(empty, 0u);
+    win::RECT emptyRect{};
+    win::GetWindowRect(empty, &emptyRect);
+    EXPECT_EQ(emptyRect.right - emptyRect.left, kWidth);
+    EXPECT_EQ(emptyRect.bottom - emptyRect.top, kHeight);
 }
 
 TEST(HoverButton, HoverShowsItsPictureAndLeavingReleasesTheCapture) {

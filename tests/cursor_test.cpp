@@ -555,6 +555,31 @@ TEST(FileCursor, AnimatedCursorStepsThroughItsFrames) {
     EXPECT_TRUE(blue);
 }
 
+// SetCursor shows a cursor over the program's windows at once, returns the one shown before, and 0
+// gives each window its class cursor back.
+TEST(FileCursor, SetCursorShowsItAndReturnsTheOneBefore) {
+    const win::HCURSOR red = win::LoadCursorFromFileA(
+        WriteTemp("red.cur", cur::Directory(cur::kCursor, {Entry{Uniform(8, 0xFFFF0000), 1, 1}})).c_str());
+    const win::HCURSOR blue = win::LoadCursorFromFileA(
+        WriteTemp("blue.cur", cur::Directory(cur::kCursor, {Entry{Uniform(8, 0xFF0000FF), 2, 2}})).c_str());
+    ASSERT_NE(red, 0u);
+    ASSERT_NE(blue, 0u);
+    ASSERT_NE(WindowWithCursor("SetCursorWindow", "Set cursor", red, 600, 0), 0u);
+    xsupport::XClient x(std::getenv("DISPLAY"));
+    ASSERT_NE(x.waitForWindow("Set cursor", 30s), 0ul);
+    auto uniform = [](std::uint32_t argb) {
+        return [argb](const Shown& s) { return s.width == 8 && s.argb == std::vector<std::uint32_t>(64, argb); };
+    };
+    EXPECT_TRUE(uniform(0xFFFF0000)(CursorAt(x, 650, 50, uniform(0xFFFF0000)))) << "the class cursor";
+
+    const win::HCURSOR before = win::SetCursor(blue);
+    EXPECT_TRUE(uniform(0xFF0000FF)(CursorAt(x, 651, 51, uniform(0xFF0000FF))));
+    EXPECT_EQ(win::SetCursor(0), blue);
+    EXPECT_TRUE(uniform(0xFFFF0000)(CursorAt(x, 650, 50, uniform(0xFFFF0000)))) << "the class cursor again";
+    EXPECT_EQ(win::SetCursor(before), 0u);
+    EXPECT_EQ(win::SetCursor(0xBAD), before) << "not a cursor: nothing changes";
+}
+
 TEST(GlWindowFiles, FileCursorAndFileIconReachTheWindow) {
     if (testsupport::RanAloneUnless(nembra::HWINDOW == 0))
         return;

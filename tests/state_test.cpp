@@ -98,3 +98,25 @@ TEST(WindowSetting, FreeLookTakesTheTickAndCentresTheCursor) {
     EXPECT_EQ(cursor.x, 320);
     EXPECT_EQ(cursor.y, 240);
 }
+
+// Calls that need the GL window, made before it exists, each say so once and change nothing.
+TEST(BeforeTheWindow, CallsThatNeedItSaySoOnce) {
+    testing::internal::CaptureStderr();
+    for (int twice = 0; twice < 2; ++twice) {
+        CUBO(0, 0, 0, 1, 1, 1);
+        TOROIDEPROP(3, 0.5f, 1.5f, 8, 8);
+        TEXTURELOADID("nembra-no-such.bmp", 4);
+        FX_CARTOON(0, 0, 0, 1, 0, false);
+        SETGLMSG();
+        EXPECT_FALSE(SwapBuffers(DCWINDOW));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const char* routine : {"CUBO", "TOROIDEPROP", "TEXTURELOADID", "FX_CARTOON", "SETGLMSG", "SwapBuffers"}) {
+        const std::string line = std::string("nembra: ") + routine + ": no GL window yet\n";
+        const auto at = err.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "in:\n" << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said twice: " << line;
+    }
+    EXPECT_EQ(TORUS[3], 0u);
+    EXPECT_EQ(TEXTUREID2[4], 0u);
+}

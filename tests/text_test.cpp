@@ -493,7 +493,40 @@ private:
     std::optional<OnlyFace> faces_;
 };
 
+// No font at all: fontconfig's configuration names an empty folder.
+class NoFont : public Text {
+protected:
+    void SetUp() override {
+        if (testsupport::OnlyTestOfTheRun()) {
+            std::filesystem::create_directories(dir_ / "fonts");
+            std::ofstream(dir_ / "fonts.conf")
+                << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (dir_ / "fonts").string() << "</dir><cachedir>"
+                << (dir_ / "cache").string() << "</cachedir></fontconfig>\n";
+            setenv("FONTCONFIG_FILE", (dir_ / "fonts.conf").c_str(), 1);
+        }
+        Text::SetUp();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+private:
+    std::filesystem::path dir_ = std::filesystem::temp_directory_path() / ("nembra-nofont-" + std::to_string(getpid()));
+};
+
 } // namespace
+
+// The lists are still made, empty, and the program is told why once.
+TEST_F(NoFont, InitTextSaysSoAndMakesEmptyLists) {
+    if (testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun()))
+        return;
+    testing::internal::CaptureStderr();
+    INITTEXT(0, 0, 0, 0);
+    INITTEXT(0, 0, 0, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "nembra: INITTEXT: no scalable font found\n");
+    EXPECT_NE(BASE, 0u);
+    EXPECT_EQ(GMF['A'].gmfCellIncX, 0.0f);
+    EXPECT_TRUE(Feedback([] { glCallList(BASE + 'A'); }).empty());
+}
 
 TEST_P(Italic, SlantsRightWhileUprightStaysUpright) {
     if (GetParam().onlyFile && testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun()))

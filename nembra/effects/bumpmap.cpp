@@ -6,6 +6,7 @@
 namespace nembra {
 
 void INITFX_TEXTUREBUMPMAP(const char* BMPBUMP, const char* BMPFILE, std::int32_t NUM) {
+    NEEDSGLWINDOW("INITFX_TEXTUREBUMPMAP");
     // Both slots are checked before either file is read.
     std::uint32_t& bumpSlot = TEXTUREBUMPMAP[NUM];
     std::uint32_t& colourSlot = TEXTUREBUMPMAP2[NUM];
@@ -18,6 +19,7 @@ void INITFX_TEXTUREBUMPMAP(const char* BMPBUMP, const char* BMPFILE, std::int32_
 }
 
 void FX_TEXTUREBUMPMAP(float X, float Y, float Z, std::uint32_t OBJNAME, std::int32_t NUM) {
+    NEEDSGLWINDOW("FX_TEXTUREBUMPMAP");
     const std::uint32_t bump = TEXTUREBUMPMAP[NUM];
     const std::uint32_t colour = TEXTUREBUMPMAP2[NUM];
 

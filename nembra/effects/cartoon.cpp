@@ -6,6 +6,7 @@
 namespace nembra {
 
 void FX_CARTOON(float X, float Y, float Z, float SIZE, std::uint32_t OBJNAME, BYTEBOOL TEXTURE) {
+    NEEDSGLWINDOW("FX_CARTOON");
     if (ACTIVETEXTURESHADER)
         EFFECTREALWATER();
     if (!TEXTURE)

@@ -1,5 +1,6 @@
 // Solids drawn in immediate mode: box, tube, truncated cone, and the two-vertex emitter.
 #include "nembra/nembra.h"
+#include "nembra/window/internal.h"
 
 #include <cmath>
 #include <numbers>
@@ -21,6 +22,7 @@ void LINEFREE(float TX1, float TY1, float TX2, float TY2, float X1, float Y1, fl
 }
 
 void CUBO(float X, float Y, float Z, float SX, float SY, float SZ) {
+    NEEDSGLWINDOW("CUBO");
     const float x0 = X - SX, x1 = X + SX, y0 = Y - SY, y1 = Y + SY, z0 = Z - SZ, z1 = Z + SZ;
 
     struct Corner {

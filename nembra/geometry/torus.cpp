@@ -1,5 +1,6 @@
 // Tori compiled into display lists, replayed from their slots.
 #include "nembra/nembra.h"
+#include "nembra/window/internal.h"
 
 #include <cmath>
 #include <numbers>
@@ -7,6 +8,7 @@
 namespace nembra {
 
 void TOROIDEPROP(std::int32_t NUMOBJ, float TUBER, float R, std::int32_t SIDES, std::int32_t RINGS) {
+    NEEDSGLWINDOW("TOROIDEPROP");
     std::uint32_t& slot = TORUS[NUMOBJ];
     slot = glGenLists(1);
     glNewList(slot, GL_COMPILE);

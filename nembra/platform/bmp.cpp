@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace win::bmp {
+namespace nembra {
+inline namespace desktop {
+namespace bmp {
 namespace {
 
 enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
@@ -578,4 +580,6 @@ bool LoadFile(const char* path, Image& out, std::string& reason, Depth depth) {
     return Decode(bytes.data(), bytes.size(), out, reason, depth);
 }
 
-} // namespace win::bmp
+} // namespace bmp
+} // namespace desktop
+} // namespace nembra

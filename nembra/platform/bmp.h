@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace win::bmp {
+namespace nembra {
+inline namespace desktop {
+namespace bmp {
 
 // Refusal limits: no side above this many pixels, no decoded picture above this many bytes.
 inline constexpr std::int64_t kMaxSide = 16384;
@@ -45,4 +47,9 @@ bool Decode(const std::uint8_t* data, std::size_t size, Image& out, std::string&
 // Reads the file and decodes it; a file that cannot be opened or read is refused with the system's reason.
 bool LoadFile(const char* path, Image& out, std::string& reason, Depth depth = Depth::Bgr24);
 
-} // namespace win::bmp
+} // namespace bmp
+} // namespace desktop
+} // namespace nembra
+
+// The stand-in's services under the short name the library's code uses.
+namespace win = nembra::desktop;

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <optional>
 
-namespace win::curfile {
+namespace nembra {
+inline namespace desktop {
+namespace curfile {
 namespace {
 
 constexpr std::uint64_t kDirectoryHeader = 6;
@@ -412,4 +414,6 @@ std::size_t Choose(const Frame& frame, int size) {
     return best;
 }
 
-} // namespace win::curfile
+} // namespace curfile
+} // namespace desktop
+} // namespace nembra

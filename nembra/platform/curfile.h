@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace win::curfile {
+namespace nembra {
+inline namespace desktop {
+namespace curfile {
 
 // Refusal limits: no image side above this many pixels, no more decoded ARGB bytes than this in one
 // file (all entries of all frames together), no file larger than kMaxFileBytes.
@@ -75,4 +77,9 @@ std::size_t Choose(const Frame& frame, int size);
 // libpng's decoder for PNG entries (curfile_png.cpp).
 bool DecodePng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, Image& out, std::string& reason);
 
-} // namespace win::curfile
+} // namespace curfile
+} // namespace desktop
+} // namespace nembra
+
+// The stand-in's services under the short name the library's code uses.
+namespace win = nembra::desktop;

@@ -4,7 +4,9 @@
 
 #include <png.h>
 
-namespace win::curfile {
+namespace nembra {
+inline namespace desktop {
+namespace curfile {
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, Image& out, std::string& reason) {
     png_image image{};
@@ -44,4 +46,6 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixel
     return true;
 }
 
-} // namespace win::curfile
+} // namespace curfile
+} // namespace desktop
+} // namespace nembra

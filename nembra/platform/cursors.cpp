@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 namespace {
 
 struct SystemCursor {
@@ -178,9 +180,12 @@ void ApplyIcon(::Window xid, HICON icon) {
     trap.sync();
 }
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -234,6 +239,29 @@ HCURSOR LoadCursorFromFileA(const char* file) {
     return handle;
 }
 
+// There is one pointer, so the shape is put on every window of the program; each keeps it until the
+// next SetCursor (0 gives each window its class cursor back).
+HCURSOR SetCursor(HCURSOR cursor) {
+    Platform& p = P();
+    const HCURSOR before = p.shownCursor;
+    auto it = p.cursors.find(cursor);
+    if (cursor && it == p.cursors.end())
+        return before; // not a cursor: nothing changes
+    p.shownCursor = cursor;
+    if (!p.display)
+        return before;
+    ErrorTrap trap;
+    for (const auto& [hwnd, rec] : p.windows) {
+        auto own = p.cursors.find(cursor ? cursor : rec->cursor);
+        if (own != p.cursors.end())
+            XDefineCursor(p.display, rec->xid, own->second);
+        else
+            XUndefineCursor(p.display, rec->xid);
+    }
+    XFlush(p.display);
+    return before;
+}
+
 BOOL DestroyCursor(HCURSOR cursor) {
     Platform& p = P();
     for (const auto& [id, shared] : p.systemCursors)
@@ -271,4 +299,5 @@ HBRUSH GetSysColorBrush(int index) {
     return p.buttonFaceBrush;
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <new>
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -418,4 +419,5 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     return 1;
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

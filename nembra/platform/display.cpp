@@ -13,7 +13,9 @@
 
 #include <unistd.h>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 
 Platform& P() {
     static Platform platform;
@@ -257,9 +259,12 @@ bool WaitViewable(::Window xid, int timeoutMs) {
     }
 }
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -285,4 +290,5 @@ int GetSystemMetrics(int index) {
 
 HINSTANCE GetModuleHandleA(const char*) { return 1; }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

@@ -4,7 +4,9 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 namespace {
 
 constexpr UINT VK_UNKNOWN = 0xFF; // a key the desktop API has no code for
@@ -297,4 +299,6 @@ void PumpXEvents() {
     }
 }
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra

@@ -18,7 +18,8 @@
 #include <memory>
 #include <numbers>
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 namespace outline {
 
 std::optional<char32_t> Cp1252ToUnicode(std::uint32_t code) {
@@ -567,4 +568,5 @@ BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, float
     return 1;
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -134,4 +135,5 @@ DWORD GetGuiResources(HANDLE32 process, DWORD flags) {
     return static_cast<DWORD>(count);
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 namespace {
 
 struct ConfigInfo {
@@ -163,9 +167,12 @@ void ReleaseCurrent(Platform& p) {
 }
 
 } // namespace
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -296,6 +303,13 @@ HGLRC wglGetCurrentContext() { return P().currentContext; }
 BOOL SwapBuffers(HDC dc) {
     WindowRecord* rec = WindowOfDc(dc);
     Display* dpy = P().display;
+    if (dc == 0 && !P().currentContext) {
+        // No device context yet: a frame loop started before its window. Said once, not every frame.
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::fputs("nembra: SwapBuffers: no GL window yet\n", stderr);
+        return 0;
+    }
     if (!rec || !dpy || !rec->glxWindow)
         return 0; // the window is gone: the swap fails quietly
     glXSwapBuffers(dpy, rec->glxWindow);
@@ -307,4 +321,5 @@ BOOL SwapBuffers(HDC dc) {
     return 1;
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

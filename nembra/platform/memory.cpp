@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -79,4 +80,5 @@ GLOBALUSAGE GlobalUsage(bool reset) {
     return usage;
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

@@ -7,7 +7,9 @@
 
 #include <poll.h>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 namespace {
 
 // A filter range of (0, 0) takes every message.
@@ -38,9 +40,12 @@ bool WaitForXEvent() {
 }
 
 } // namespace
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -194,4 +199,5 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

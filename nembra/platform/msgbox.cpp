@@ -14,7 +14,9 @@
 #include <cstring>
 #include <vector>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 
 namespace {
 
@@ -570,9 +572,12 @@ int RunMessageBox(Display* dpy, HWND owner, const char* text, const char* captio
     return answer;
 }
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     if (!text)
@@ -587,4 +592,5 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     return x11::RunMessageBox(dpy, owner, text, caption, type);
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

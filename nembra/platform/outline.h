@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
-namespace win::outline {
+namespace nembra {
+inline namespace desktop {
+namespace outline {
 
 struct Vec2 {
     double x = 0;
@@ -28,4 +30,9 @@ void FlattenCubic(Vec2 p0, Vec2 control1, Vec2 control2, Vec2 p1, double toleran
 // The finest chord deviation outline fonts use, in em units: a deviation of 0 means this one.
 inline constexpr double kMinDeviation = 1.0 / 1000.0;
 
-} // namespace win::outline
+} // namespace outline
+} // namespace desktop
+} // namespace nembra
+
+// The stand-in's services under the short name the library's code uses.
+namespace win = nembra::desktop;

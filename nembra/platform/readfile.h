@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace win::files {
+namespace nembra {
+inline namespace desktop {
+namespace files {
 
 // Reads the regular file at `path` into `bytes`. A file that cannot be opened or read, is not a
 // regular file or is larger than maxBytes (checked before anything is read) is refused: false, with
@@ -57,4 +59,9 @@ inline bool ReadWholeFile(const char* path, std::int64_t maxBytes, std::vector<s
     return true;
 }
 
-} // namespace win::files
+} // namespace files
+} // namespace desktop
+} // namespace nembra
+
+// The stand-in's services under the short name the library's code uses.
+namespace win = nembra::desktop;

@@ -6,7 +6,9 @@
 #include <iterator>
 #include <limits>
 
-namespace win::rgn {
+namespace nembra {
+inline namespace desktop {
+namespace rgn {
 namespace {
 
 constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
@@ -256,4 +258,6 @@ std::vector<Rect> Region::Rects() const {
     return rects;
 }
 
-} // namespace win::rgn
+} // namespace rgn
+} // namespace desktop
+} // namespace nembra

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace win::rgn {
+namespace nembra {
+inline namespace desktop {
+namespace rgn {
 
 struct Rect {
     std::int32_t left = 0;
@@ -74,4 +76,9 @@ private:
     std::vector<Span> spans_;
 };
 
-} // namespace win::rgn
+} // namespace rgn
+} // namespace desktop
+} // namespace nembra
+
+// The stand-in's services under the short name the library's code uses.
+namespace win = nembra::desktop;

@@ -8,7 +8,8 @@
 #include <limits>
 #include <new>
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -196,4 +197,5 @@ int GetWindowRgn(HWND hwnd, HRGN region) {
     return KindOf(*target);
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 
 namespace {
 
@@ -197,9 +199,12 @@ void RegisterControlClasses() {
     RegisterClassExA(&wc);
 }
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 HWND CreateStatusWindowA(DWORD style, const char* text, HWND parent, UINT id) {
     // The desktop creates it at 0 x 0, a size X refuses; the bar sizes itself in WM_CREATE anyway.
@@ -207,4 +212,5 @@ HWND CreateStatusWindowA(DWORD style, const char* text, HWND parent, UINT id) {
                            GetModuleHandleA(nullptr), nullptr);
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

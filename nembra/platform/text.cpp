@@ -1,7 +1,8 @@
 // Latin-1 to UTF-8, and the UI font the stand-in draws its own controls with.
 #include "nembra/platform/text.h"
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 std::string Latin1ToUtf8(const char* text) {
     std::string out;
@@ -18,9 +19,12 @@ std::string Latin1ToUtf8(const char* text) {
     return out;
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 
 XftFont* UiFont(Display* dpy) {
     // Opening a face costs a fontconfig match and a file load: once, failures included.
@@ -74,4 +78,6 @@ TextColor::~TextColor() {
         XftColorFree(dpy_, visual_, colormap_, &color_);
 }
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 
 // The stand-in's UI face (sans-serif, 13 px), opened on first use and kept for the process's display.
 // nullptr only if no font at all can be opened; the helpers below then draw nothing and measure zero.
@@ -42,4 +44,9 @@ private:
     bool allocated_ = false;
 };
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
+
+// The stand-in's services under the short name the library's code uses.
+namespace win = nembra::desktop;

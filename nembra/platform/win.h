@@ -113,42 +113,12 @@
 
 #include <string>
 
-namespace win {
-
-using namespace nembra::desktop;
-
-// Window styles.
-inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
-inline constexpr DWORD WS_POPUP = 0x80000000;
-inline constexpr DWORD WS_CHILD = 0x40000000;
-inline constexpr DWORD WS_MINIMIZE = 0x20000000;
-inline constexpr DWORD WS_VISIBLE = 0x10000000;
-inline constexpr DWORD WS_DISABLED = 0x08000000;
-inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
-inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
-inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
-inline constexpr DWORD WS_CAPTION = 0x00C00000;
-inline constexpr DWORD WS_BORDER = 0x00800000;
-inline constexpr DWORD WS_DLGFRAME = 0x00400000;
-inline constexpr DWORD WS_SYSMENU = 0x00080000;
-inline constexpr DWORD WS_THICKFRAME = 0x00040000;
-inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
-inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
-inline constexpr DWORD WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+namespace nembra {
+inline namespace desktop {
 
 inline constexpr UINT CS_VREDRAW = 0x0001;
 inline constexpr UINT CS_HREDRAW = 0x0002;
 inline constexpr UINT CS_OWNDC = 0x0020;
-
-inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
-
-// ShowWindow commands.
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOW = 5;
-inline constexpr int SW_SHOWNA = 8;
-inline constexpr int SW_SHOWDEFAULT = 10;
 
 // PeekMessage flags.
 inline constexpr UINT PM_NOREMOVE = 0x0000;
@@ -160,28 +130,6 @@ inline constexpr int SM_CYSCREEN = 1;
 
 // GetSysColorBrush index of the button-face colour.
 inline constexpr int COLOR_BTNFACE = 15;
-
-// SetWindowLongPtr indices.
-inline constexpr int GWLP_WNDPROC = -4;
-inline constexpr int GWLP_ID = -12;
-
-// System cursor and icon ids.
-inline constexpr UINT IDC_ARROW = 32512;
-inline constexpr UINT IDC_IBEAM = 32513;
-inline constexpr UINT IDC_WAIT = 32514;
-inline constexpr UINT IDC_CROSS = 32515;
-inline constexpr UINT IDC_UPARROW = 32516;
-inline constexpr UINT IDC_SIZE = 32640;
-inline constexpr UINT IDC_SIZENWSE = 32642;
-inline constexpr UINT IDC_SIZENESW = 32643;
-inline constexpr UINT IDC_SIZEWE = 32644;
-inline constexpr UINT IDC_SIZENS = 32645;
-inline constexpr UINT IDC_SIZEALL = 32646;
-inline constexpr UINT IDC_NO = 32648;
-inline constexpr UINT IDC_HAND = 32649;
-inline constexpr UINT IDC_APPSTARTING = 32650;
-inline constexpr UINT IDC_HELP = 32651;
-inline constexpr UINT IDI_APPLICATION = 32512;
 
 // The status bar control.
 inline constexpr const char* STATUSCLASSNAMEA = "msctls_statusbar32";
@@ -250,28 +198,10 @@ struct PAINTSTRUCT {
 ATOM RegisterClassA(const WNDCLASSA* wc);
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
 BOOL GetClassInfoExA(HINSTANCE instance, const char* className, WNDCLASSEXA* out);
-HINSTANCE GetModuleHandleA(const char* name); // the program's instance handle (1)
 
 // --- Windows ---
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void* param);
-BOOL DestroyWindow(HWND hwnd);
-BOOL IsWindow(HWND hwnd);
-BOOL ShowWindow(HWND hwnd, int command);
-BOOL UpdateWindow(HWND hwnd);
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-BOOL GetWindowRect(HWND hwnd, RECT* rect); // outer rectangle, screen coordinates
-BOOL GetClientRect(HWND hwnd, RECT* rect); // (0, 0, client width, client height)
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
-HWND GetParent(HWND hwnd);
-int GetDlgCtrlID(HWND hwnd);
-BOOL SetWindowTextA(HWND hwnd, const char* text);
-int GetWindowTextA(HWND hwnd, char* buffer, int size);
-LRESULT GetWindowLongPtrA(HWND hwnd, int index);
-LRESULT SetWindowLongPtrA(HWND hwnd, int index, LRESULT value); // GWLP_WNDPROC subclasses the window
-LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SetPropA(HWND hwnd, const char* name, std::uintptr_t value);
 std::uintptr_t GetPropA(HWND hwnd, const char* name);
 std::uintptr_t RemovePropA(HWND hwnd, const char* name);
@@ -281,17 +211,9 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax); // blocks; 0 on WM_QUIT
 BOOL TranslateMessage(const MSG* msg);                                 // WM_KEYDOWN -> WM_CHAR
 LRESULT DispatchMessageA(const MSG* msg);
-LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // --- Input state ---
-HWND SetCapture(HWND hwnd);
-BOOL ReleaseCapture();
-HWND GetCapture();
-BOOL GetCursorPos(POINT* point);
-BOOL SetCursorPos(int x, int y);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 
@@ -306,19 +228,8 @@ HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC rc);
 BOOL wglDeleteContext(HGLRC rc);
 HGLRC wglGetCurrentContext();
-BOOL SwapBuffers(HDC dc);
 
 // --- GDI objects: bitmaps and fonts ---
-// A bitmap as GetObjectA describes it. On this 64-bit build the record is 32 bytes.
-struct BITMAP {
-    std::int32_t bmType;
-    std::int32_t bmWidth;
-    std::int32_t bmHeight;
-    std::int32_t bmWidthBytes;
-    std::uint16_t bmPlanes;
-    std::uint16_t bmBitsPixel;
-    void* bmBits;
-};
 
 inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT IMAGE_ICON = 1;
@@ -331,11 +242,8 @@ inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // size). LR_LOADTRANSPARENT is accepted and has no effect: colours stay as the file gives them.
 HANDLE32 LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags);
 // Fills `out` (size bytes, at least sizeof(BITMAP) for a bitmap); returns the bytes written, 0 on failure.
-int GetObjectA(HGDIOBJ object, int size, void* out);
 // Makes a font the context's current one, or puts a bitmap into a memory context; returns the object of
 // that kind selected before, 0 on failure (a bitmap already in another memory context is refused).
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-BOOL DeleteObject(HGDIOBJ object);
 
 // Stock objects: NULL_BRUSH (a class background that paints nothing) and DEFAULT_PALETTE (what a new
 // context has selected). They are never deleted.
@@ -456,31 +364,14 @@ struct XFORM {
 };
 
 inline constexpr DWORD RDH_RECTANGLES = 1;
-inline constexpr int RGN_AND = 1;
-inline constexpr int RGN_OR = 2;
-inline constexpr int RGN_XOR = 3;
-inline constexpr int RGN_DIFF = 4;
-inline constexpr int RGN_COPY = 5;
-// Region kinds, as CombineRgn, GetRgnBox and GetWindowRgn return them.
-inline constexpr int ERROR = 0;
-inline constexpr int NULLREGION = 1;
-inline constexpr int SIMPLEREGION = 2;
-inline constexpr int COMPLEXREGION = 3;
 
-HRGN CreateRectRgn(int left, int top, int right, int bottom);
 // Only a null transform is offered. `size` must cover the header and its nCount rectangles; rcBound is
 // not read.
 HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data);
-int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode); // src2 unused for RGN_COPY
-BOOL PtInRegion(HRGN region, int x, int y);
-int GetRgnBox(HRGN region, RECT* box);
 // With data null, returns the size the region's data needs; with a buffer of at least that size, fills
 // in the header and the rectangles (top band first, left to right) and returns `size`; otherwise 0.
 DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data);
 BOOL EqualRgn(HRGN a, HRGN b);
-// Gives the window that shape (0 removes it); on success the window owns the region.
-int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
-int GetWindowRgn(HWND hwnd, HRGN region); // copies the window's region into `region`
 
 // --- Movable memory ---
 using HGLOBAL = HANDLE32;
@@ -509,14 +400,10 @@ HANDLE32 GetCurrentProcess();
 DWORD GetGuiResources(HANDLE32 process, DWORD flags);
 
 // --- Cursors, icons, brushes ---
-HCURSOR LoadCursorA(HINSTANCE instance, UINT id);
-HCURSOR LoadCursorFromFileA(const char* file); // also usable as an HICON
-BOOL DestroyCursor(HCURSOR cursor);
 HICON LoadIconA(HINSTANCE instance, UINT id);
 HBRUSH GetSysColorBrush(int index);
 
 // --- Message box and status bar ---
-int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 HWND CreateStatusWindowA(DWORD style, const char* text, HWND parent, UINT id);
 
 // --- System ---
@@ -528,4 +415,8 @@ bool HaveDisplay();
 // Latin-1 text as UTF-8 (for X and for standard error).
 std::string Latin1ToUtf8(const char* text);
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra
+
+// The stand-in's services under the short name the library's code uses.
+namespace win = nembra::desktop;

@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cstring>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 
 namespace {
 
@@ -265,9 +267,12 @@ void FitToFrame(WindowRecord* rec) {
                       static_cast<LPARAM>((clientWidth & 0xFFFF) | ((clientHeight & 0xFFFF) << 16)));
 }
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
 
-namespace win {
+namespace nembra {
+inline namespace desktop {
 
 using namespace x11;
 
@@ -350,6 +355,12 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
         x = y = 0; // a pop-up (and, here, any window) without a position stands at the top-left corner
     if (width == CW_USEDEFAULT)
         width = height = 1;
+    // The desktop makes empty windows (a control that sizes itself later is created 0 x 0); X has no
+    // such window, so the smallest one it has stands in. A negative size is still refused.
+    if (width < 0 || height < 0)
+        return 0;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
 
     XSetWindowAttributes attributes{};
     unsigned long mask = CWEventMask | CWBorderPixel;
@@ -803,4 +814,5 @@ BOOL SetForegroundWindow(HWND hwnd) {
     return trap.sync() == 0;
 }
 
-} // namespace win
+} // namespace desktop
+} // namespace nembra

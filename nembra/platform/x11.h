@@ -20,7 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace win::x11 {
+namespace nembra {
+inline namespace desktop {
+namespace x11 {
 
 // Xlib's True, False, None and Success are macros; these names read better beside the desktop API's.
 inline constexpr int XTrue = 1;
@@ -154,6 +156,7 @@ struct Platform {
     ::Window currentDrawableXid = 0; // X window the current context draws to
     std::vector<DeferredWindow> deferred;
     std::unordered_map<HCURSOR, Cursor> cursors;
+    HCURSOR shownCursor = 0; // the last SetCursor's
     std::unordered_map<UINT, HCURSOR> systemCursors;
     // Every size an icon has; _NET_WM_ICON carries them all.
     std::unordered_map<HICON, std::vector<IconImage>> icons;
@@ -256,4 +259,9 @@ void FitToFrame(WindowRecord* rec);
 // Waits (bounded) until a mapped window is viewable; false if it did not become viewable in time.
 bool WaitViewable(::Window xid, int timeoutMs);
 
-} // namespace win::x11
+} // namespace x11
+} // namespace desktop
+} // namespace nembra
+
+// The stand-in's services under the short name the library's code uses.
+namespace win = nembra::desktop;

@@ -68,6 +68,7 @@ bool LOADBMPTEXTURE(const char* BMPFILE, std::uint32_t& SLOT, bool SETUNPACK) {
 }
 
 void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
+    NEEDSGLWINDOW("TEXTURELOADID");
     std::uint32_t& slot = TEXTUREID2[NUM]; // the bound check comes before any file or GL work
     LOADBMPTEXTURE(BMPFILE, slot, true);
 }

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace nembra {
 
@@ -24,11 +27,19 @@ void THROWERROR(const char* PCERRORMESSAGE) {
     std::exit(1);
 }
 
-// Desktop services a calling program uses directly.
-int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-    return win::MessageBoxA(owner, text, caption, type);
+void SAYONCE(const char* ROUTINE, const char* CAUSE) {
+    static std::set<std::pair<std::string, std::string>> said;
+    if (!said.emplace(ROUTINE, CAUSE).second)
+        return;
+    std::fprintf(stderr, "nembra: %s: %s\n", ROUTINE, CAUSE);
+    std::fflush(stderr);
 }
 
-BOOL SwapBuffers(HDC dc) { return win::SwapBuffers(dc); }
+void NEEDSGLWINDOW(const char* ROUTINE) {
+    // After the window, a missing context means the window went away mid-frame; that is not the
+    // caller's mistake and stays quiet.
+    if (HWINDOW == 0 && !win::wglGetCurrentContext())
+        SAYONCE(ROUTINE, "no GL window yet");
+}
 
 } // namespace nembra

@@ -216,6 +216,7 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM WPARAM_, LPARAM LPARAM_) {
 }
 
 void SETGLMSG() {
+    NEEDSGLWINDOW("SETGLMSG");
     if (!win::PeekMessageA(&MSG_, 0, 0, 0, win::PM_NOREMOVE))
         return;
     win::GetMessageA(&MSG_, 0, 0, 0); // WM_QUIT is taken like any other; the loop ends through ACTIVE

@@ -8,6 +8,12 @@ namespace nembra {
 // Shows the message in a modal box captioned "Error", writes it to standard error and ends the
 // program with exit code 1. Used for the fatal failures of window creation.
 [[noreturn]] void THROWERROR(const char* PCERRORMESSAGE);
+// Writes "nembra: ROUTINE: CAUSE" on standard error the first time that pair happens, so that a call
+// that cannot work says so once instead of quietly leaving 0 in a table.
+void SAYONCE(const char* ROUTINE, const char* CAUSE);
+// For routines that need the GL context: says once (SAYONCE) when called before CREATEOGLWINDOW, where
+// the GL does nothing. Only says; the routine goes on as it would.
+void NEEDSGLWINDOW(const char* ROUTINE);
 
 // The steps of CREATEOGLWINDOW.
 BYTEBOOL WINDOWREGISTER();

@@ -2,7 +2,7 @@
 // process: fatal messages with their box and exit code, or a window that a test closes from outside.
 //   nembra-window-probe create     create the window, report, pump until the window goes, exit 0
 //   nembra-window-probe twice      create the window a second time (the registration failure)
-//   nembra-window-probe tiny       ask for a window the X server cannot make (0 x 0)
+//   nembra-window-probe tiny       ask for a window that cannot be made (-1 x -1)
 //   nembra-window-probe xerror     after a few red frames, map a window that does not exist on the
 //                                  GL window's connection, report, then draw green frames until the
 //                                  window goes, exit 0
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     const char* title = "nembra probe";
     OGLWINDOWSETTING(ARROW, "", GENERIC, "");
     if (std::strcmp(scenario, "tiny") == 0)
-        CREATEOGLWINDOW(title, 0, 0, 32, false);
+        CREATEOGLWINDOW(title, -1, -1, 32, false);
     CREATEOGLWINDOW(title, 320, 240, 32, false);
     std::printf("created %dx%d\n", WIDTH, HEIGHT);
     std::fflush(stdout);

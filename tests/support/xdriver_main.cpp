@@ -1,6 +1,9 @@
 // nembra-xdriver: lets shell scripts drive a program under Xvfb the way a user would.
 #include "xsupport.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -20,6 +23,9 @@ constexpr const char* usage =
     "  screenshot TITLE OUT.png             capture that window's contents as a PNG\n"
     "  close TITLE                          send the window manager's close request to that window\n"
     "  geometry TITLE                       print the window's root position and size: X Y W H\n"
+    "  click X Y                            press and release the left button at a root position\n"
+    "  shape TITLE                          print the window's bounding shape: its rectangle count and\n"
+    "                                       the box around them, X Y W H (1 rectangle: not shaped)\n"
     "  probe                                exit 0 if the display can be opened\n"
     "  count-colour IN.png RRGGBB TOLERANCE print how many pixels are within TOLERANCE of the colour\n"
     "                                       in every channel, and the picture's pixel count (no display)\n";
@@ -74,8 +80,9 @@ int run(int argc, char** argv) {
         const char* name;
         int min, max;
     };
-    static constexpr Arity commands[] = {{"wait-window", 1, 2}, {"key", 1, 1},   {"screenshot", 2, 2},  {"close", 1, 1},
-                                         {"geometry", 1, 1},    {"probe", 0, 0}, {"count-colour", 3, 3}};
+    static constexpr Arity commands[] = {{"wait-window", 1, 2},  {"key", 1, 1},      {"screenshot", 2, 2},
+                                         {"close", 1, 1},        {"geometry", 1, 1}, {"probe", 0, 0},
+                                         {"count-colour", 3, 3}, {"click", 2, 2},    {"shape", 1, 1}};
     const Arity* arity = nullptr;
     for (const auto& c : commands)
         if (command == c.name)
@@ -97,6 +104,11 @@ int run(int argc, char** argv) {
 
     if (command == "key") {
         client.tapKey(argv[2]);
+        return 0;
+    }
+    if (command == "click") {
+        client.click(std::atoi(argv[2]), std::atoi(argv[3]));
+        client.sync();
         return 0;
     }
 
@@ -124,6 +136,21 @@ int run(int argc, char** argv) {
         if (!geometry)
             return fail("window \"" + title + "\" went away");
         std::printf("%d %d %d %d\n", geometry->x, geometry->y, geometry->width, geometry->height);
+    } else if (command == "shape") {
+        Display* dpy = static_cast<Display*>(client.nativeDisplay());
+        int count = 0, ordering = 0;
+        XRectangle* rects = XShapeGetRectangles(dpy, window, ShapeBounding, &count, &ordering);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        for (int i = 0; i < count; ++i) {
+            const XRectangle& r = rects[i];
+            left = i ? std::min<int>(left, r.x) : r.x;
+            top = i ? std::min<int>(top, r.y) : r.y;
+            right = std::max(i ? right : 0, r.x + r.width);
+            bottom = std::max(i ? bottom : 0, r.y + r.height);
+        }
+        if (rects)
+            XFree(rects);
+        std::printf("%d %d %d %d %d\n", count, left, top, right - left, bottom - top);
     } else if (command == "close") {
         client.sendCloseRequest(window);
     } else { // screenshot

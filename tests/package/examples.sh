@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Builds every example the way a user does, against Nembra installed into a temporary prefix: as a
+# CMake project with find_package(Nembra), and with one g++ line and pkg-config; both against the
+# static library of the build under test and against a shared build of the library made here. Runs
+# each program under a private Xvfb and checks what a user sees: the torus, the text, the window cut
+# to a disk with a button whose click the program reports; Escape ends each with exit code 0. Checks
+# the shared library's SONAME and that it exports nembra's names only.
+# Arguments: the source tree, the build tree of the Nembra being tested.
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+driver="$build_dir/bin/nembra-xdriver"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+flags=(-Wall -Wextra -Werror)
+examples=(cartoon_torus shaped_buttons outline_text)
+
+fail() {
+  echo "examples: $*" >&2
+  exit 1
+}
+
+# The two installs: the static library of this build, and a shared one built from the same sources.
+cmake --install "$build_dir" --prefix "$work/static" >/dev/null
+cmake -S "$source_dir" -B "$work/shared-build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
+  -DNEMBRA_BUILD_DEMO=OFF >/dev/null
+cmake --build "$work/shared-build" >/dev/null
+cmake --install "$work/shared-build" --prefix "$work/shared" >/dev/null
+
+libdir=$(find "$work/shared" -name 'libnembra.so.*.*' -printf '%h\n' | head -n 1)
+so=$(ls "$libdir"/libnembra.so.*.*)
+soname=$(readelf -d "$so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libnembra.so.1 ] || fail "SONAME is \"$soname\", not libnembra.so.1"
+# Every defined dynamic symbol is one of nembra's public names (none of the stand-in's inner parts).
+exported=$(nm -D --defined-only -C "$so" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }')
+count=$(echo "$exported" | wc -l)
+inner=$(echo "$exported" | grep -Ev '^nembra::' || true)
+[ -z "$inner" ] || fail "the shared library exports names outside nembra::: $(echo "$inner" | head -n 5)"
+internal=$(echo "$exported" | grep -E 'nembra::desktop::(x11|bmp|rgn|curfile|files|outline)::' || true)
+[ -z "$internal" ] || fail "the shared library exports the stand-in's inner names: $(echo "$internal" | head -n 5)"
+echo "examples: $so, SONAME $soname, $count exported names, all nembra::"
+
+# Each example four ways: {static, shared} x {find_package, pkg-config}.
+for kind in static shared; do
+  prefix=$work/$kind
+  pcdir=$(dirname "$(find "$prefix" -name nembra.pc | head -n 1)")
+  static_flag=()
+  [ "$kind" = static ] && static_flag=(--static)
+  for example in "${examples[@]}"; do
+    cmake -S "$source_dir/examples/$example" -B "$work/$kind-cmake-$example" -G Ninja \
+      -DCMAKE_PREFIX_PATH="$prefix" "-DCMAKE_CXX_FLAGS=${flags[*]}" >/dev/null
+    cmake --build "$work/$kind-cmake-$example" >/dev/null
+    mkdir -p "$work/$kind-pc-$example"
+    # shellcheck disable=SC2046 # pkg-config's words are meant to split
+    g++ "${flags[@]}" "$source_dir/examples/$example/main.cpp" -o "$work/$kind-pc-$example/$example" \
+      $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs "${static_flag[@]}" nembra)
+  done
+done
+echo "examples: ${#examples[@]} examples built 4 ways each"
+
+. "$source_dir/scripts/xvfb.sh"
+start_xvfb
+
+# Runs PROGRAM (its stdout to OUT) until its window TITLE shows a picture with at least MIN pixels
+# that are not BACKGROUND, then CHECK (a function, may be empty), then Escape.
+run_example() {
+  local program=$1 title=$2 background=$3 min=$4 check=$5 out=$6
+  local shot="$work/shot.png" shown=0 bg total
+  (cd "$source_dir/examples/$(basename "$program")" && exec "$program") >"$out" 2>"$out.err" </dev/null &
+  local pid=$!
+  "$driver" wait-window "$title" 60 >/dev/null || fail "$program: no window \"$title\""
+  for _ in $(seq 120); do
+    "$driver" screenshot "$title" "$shot"
+    read -r bg total < <("$driver" count-colour "$shot" "$background" 3)
+    if [ $((total - bg)) -ge "$min" ]; then
+      shown=1
+      break
+    fi
+    sleep 0.25
+  done
+  [ "$shown" = 1 ] || { kill "$pid"; fail "$program: the window shows only its background"; }
+  [ -z "$check" ] || "$check" "$pid" "$out" "$title" || { kill "$pid"; fail "$program: $check failed"; }
+  "$driver" key Escape
+  local status=0
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "$program: still running a minute after Escape"; }
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || fail "$program: exit code $status; stderr: $(cat "$out.err")"
+  [ ! -s "$out.err" ] || fail "$program: wrote to stderr: $(cat "$out.err")"
+}
+
+# The window is cut to the disk, and a click on the button reaches the program.
+check_shaped() {
+  local pid=$1 out=$2 title=$3 count=0 left top width=0 height=0 x y w h
+  for _ in $(seq 300); do # the program cuts its window once it is up
+    read -r count left top width height < <("$driver" shape "$title")
+    [ "$count" -gt 100 ] && break
+    sleep 0.1
+  done
+  [ "$count" -gt 100 ] && [ "$width" -ge 390 ] && [ "$height" -ge 390 ] || {
+    echo "shape: $count rectangles in ${width}x$height" >&2
+    return 1
+  }
+  read -r x y w h < <("$driver" geometry "$title")
+  "$driver" click $((x + 149 + 48)) $((y + 281 + 16)) # the middle of the button (see main.cpp)
+  for _ in $(seq 200); do
+    grep -q '^button 7 clicked$' "$out" && return 0
+    sleep 0.1
+  done
+  echo "no click reported: $(cat "$out")" >&2
+  return 1
+}
+
+for kind in static shared; do
+  for way in cmake pc; do
+    dir=$work/$kind-$way
+    export LD_LIBRARY_PATH=$libdir # for the shared pkg-config builds, which have no run path
+    run_example "$dir-cartoon_torus/cartoon_torus" "Nembra: cartoon torus" 334c7f 20000 "" "$work/out"
+    run_example "$dir-outline_text/outline_text" "Nembra: outline text" 0d0d1a 22000 "" "$work/out"
+    run_example "$dir-shaped_buttons/shaped_buttons" "Nembra: shaped window" 1a1a26 3000 check_shaped "$work/out"
+    grep -q '^button 96x32$' "$work/out" && grep -q '^1 clicks$' "$work/out" ||
+      fail "shaped_buttons ($kind, $way): $(cat "$work/out")"
+    echo "examples: $kind library, $way: all ran, showed their pictures and ended with exit code 0"
+  done
+done
