@@ -1,5 +1,7 @@
 #include "images.h"
 
+#include <nembra/nembra.h> // on Windows: GetModuleFileNameA
+
 #include <filesystem>
 #include <system_error>
 
@@ -21,10 +23,25 @@ std::string FINDIMAGEIN(const char* file, const std::string& EXEDIR) {
     return file;
 }
 
-std::string FINDIMAGE(const char* file) {
+namespace {
+
+// The folder of the running executable; empty when it cannot be told.
+std::string EXECUTABLEDIR() {
+#ifdef _WIN32
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return fs::path(path).parent_path().string();
+#else
     std::error_code error;
     const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return FINDIMAGEIN(file, error ? std::string() : exe.parent_path().string());
+    return error ? std::string() : exe.parent_path().string();
+#endif
 }
+
+} // namespace
+
+std::string FINDIMAGE(const char* file) { return FINDIMAGEIN(file, EXECUTABLEDIR()); }
 
 } // namespace demo

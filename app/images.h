@@ -1,5 +1,6 @@
 // Where the demo finds its images: the current directory, then beside the executable, then the
-// installed data folder (share/nembra-demo next to the executable's bin folder).
+// installed data folder (share/nembra-demo next to the executable's bin folder; on Windows the images
+// are installed beside the executable).
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // BMP decoding speed: 24-bit and RLE8 pictures built in memory, against a plain memcpy of the
 // 24-bit pixel bytes. Both 24-bit figures run over growing sizes: the decode should stay linear,
 // and a steady decode-to-memcpy ratio separates its own cost from the caches'.
-#include "nembra/platform/bmp.h"
+#include "nembra/platform/common/bmp.h"
 
 #include "bmpfile.h"
 

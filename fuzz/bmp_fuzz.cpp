@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the BMP decoder in both of its layouts; the sanitizers catch stray memory
 // access, the checks below a decoded picture that breaks the Image contract, a refusal that leaves
 // something behind, or two layouts of one file that disagree.
-#include "nembra/platform/bmp.h"
+#include "nembra/platform/common/bmp.h"
 
 #include <cstdio>
 #include <cstdlib>

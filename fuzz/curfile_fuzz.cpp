@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the cursor and icon reader, PNG entries going through libpng as in the
 // stand-in; the sanitizers catch stray memory access, the checks below a decoded file that breaks the
 // File contract or a refusal that leaves something behind.
-#include "nembra/platform/curfile.h"
+#include "nembra/platform/common/curfile.h"
 
 #include <cstdio>
 #include <cstdlib>

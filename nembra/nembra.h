@@ -5,13 +5,28 @@
 // window per process, so there is one copy of that state); a calling program reads and writes some of
 // them directly (the hooks, the status-bar layout, MOUSEFREE, SETKEY, BMPTYPE).
 //
-// Only standard and GL headers are included here. The desktop services the library is built on
-// (windows, messages, device and rendering contexts) come from nembra/platform/, which a calling
-// program never includes; the records, numbers and calls a program needs of them are declared below.
+// Only standard and GL headers are included here, and on Windows the system's <windows.h> and
+// <commctrl.h>. The desktop services the library is built on (windows, messages, device and rendering
+// contexts) come from nembra/platform/, which a calling program never includes. On Linux the records,
+// numbers and calls a program needs of them are declared below; on Windows they are the system's own.
 #pragma once
+
+#ifdef _WIN32
+// On Windows the desktop records, numbers and calls are the system's own, so a program's desktop calls
+// and the library's mix. min and max stay the standard library's.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#endif
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#ifdef _WIN32
+// The system's gl.h stops at GL 1.1; the texture-combine and clamp names the effects use are in glext.h.
+#include <GL/glext.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +38,7 @@
 
 namespace nembra {
 
+#ifndef _WIN32
 // ---------------------------------------------------------------------------------------------------
 // Desktop records and numbers.
 //
@@ -286,23 +302,24 @@ inline constexpr int SW_SHOWDEFAULT = 10;
 inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr int GWLP_ID = -12;
 
-// System cursor and icon ids.
-inline constexpr UINT IDC_ARROW = 32512;
-inline constexpr UINT IDC_IBEAM = 32513;
-inline constexpr UINT IDC_WAIT = 32514;
-inline constexpr UINT IDC_CROSS = 32515;
-inline constexpr UINT IDC_UPARROW = 32516;
-inline constexpr UINT IDC_SIZE = 32640;
-inline constexpr UINT IDC_SIZENWSE = 32642;
-inline constexpr UINT IDC_SIZENESW = 32643;
-inline constexpr UINT IDC_SIZEWE = 32644;
-inline constexpr UINT IDC_SIZENS = 32645;
-inline constexpr UINT IDC_SIZEALL = 32646;
-inline constexpr UINT IDC_NO = 32648;
-inline constexpr UINT IDC_HAND = 32649;
-inline constexpr UINT IDC_APPSTARTING = 32650;
-inline constexpr UINT IDC_HELP = 32651;
-inline constexpr UINT IDI_APPLICATION = 32512;
+// System cursor and icon ids. As in the desktop API they are resource numbers passed in the place of a
+// name, so a program keeps them as const char* (LoadCursorA and LoadIconA take either).
+inline const char* const IDC_ARROW = reinterpret_cast<const char*>(std::uintptr_t{32512});
+inline const char* const IDC_IBEAM = reinterpret_cast<const char*>(std::uintptr_t{32513});
+inline const char* const IDC_WAIT = reinterpret_cast<const char*>(std::uintptr_t{32514});
+inline const char* const IDC_CROSS = reinterpret_cast<const char*>(std::uintptr_t{32515});
+inline const char* const IDC_UPARROW = reinterpret_cast<const char*>(std::uintptr_t{32516});
+inline const char* const IDC_SIZE = reinterpret_cast<const char*>(std::uintptr_t{32640});
+inline const char* const IDC_SIZENWSE = reinterpret_cast<const char*>(std::uintptr_t{32642});
+inline const char* const IDC_SIZENESW = reinterpret_cast<const char*>(std::uintptr_t{32643});
+inline const char* const IDC_SIZEWE = reinterpret_cast<const char*>(std::uintptr_t{32644});
+inline const char* const IDC_SIZENS = reinterpret_cast<const char*>(std::uintptr_t{32645});
+inline const char* const IDC_SIZEALL = reinterpret_cast<const char*>(std::uintptr_t{32646});
+inline const char* const IDC_NO = reinterpret_cast<const char*>(std::uintptr_t{32648});
+inline const char* const IDC_HAND = reinterpret_cast<const char*>(std::uintptr_t{32649});
+inline const char* const IDC_APPSTARTING = reinterpret_cast<const char*>(std::uintptr_t{32650});
+inline const char* const IDC_HELP = reinterpret_cast<const char*>(std::uintptr_t{32651});
+inline const char* const IDI_APPLICATION = reinterpret_cast<const char*>(std::uintptr_t{32512});
 
 // A bitmap as GetObjectA describes it. On this 64-bit build the record is 32 bytes.
 struct BITMAP {
@@ -375,10 +392,10 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN region); // copies the window's region into `region`
 
 // Cursors.
-HCURSOR LoadCursorA(HINSTANCE instance, UINT id); // a system cursor (IDC_*)
-HCURSOR LoadCursorFromFileA(const char* file);    // a .cur, .ico or .ani file; 0 and a message on failure
-HCURSOR SetCursor(HCURSOR cursor);                // shows `cursor` now; returns the one shown before
-BOOL DestroyCursor(HCURSOR cursor);               // a file cursor; the system ones stay
+HCURSOR LoadCursorA(HINSTANCE instance, const char* name); // a system cursor (IDC_*)
+HCURSOR LoadCursorFromFileA(const char* file);             // a .cur, .ico or .ani file; 0 and a message on failure
+HCURSOR SetCursor(HCURSOR cursor);                         // shows `cursor` now; returns the one shown before
+BOOL DestroyCursor(HCURSOR cursor);                        // a file cursor; the system ones stay
 
 // A modal message box; returns the button chosen (IDOK, IDYES, IDNO). Texts are Latin-1. With no
 // display it writes "caption: text" to standard error and returns the default button.
@@ -387,6 +404,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 BOOL SwapBuffers(HDC dc);
 
 } // namespace desktop
+#endif // !_WIN32
 
 // ---------------------------------------------------------------------------------------------------
 // The fatal bound check. Every index into one of the library's fixed-size tables goes through it; an

@@ -1,7 +1,7 @@
 // The BMP decoder on the corpus's unusual and broken files and on hostile files made here: what it
 // accepts must come out in the right colours and row order, what it refuses must be refused for the
 // right reason, without touching memory outside the input.
-#include "nembra/platform/bmp.h"
+#include "nembra/platform/common/bmp.h"
 
 #include "bmpfile.h"
 

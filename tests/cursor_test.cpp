@@ -1,7 +1,7 @@
 // Cursor and icon files: the reader on files made here (every DIB depth, PNG entries, hot spots, the
 // choice among entries, animations, hostile files), and under Xvfb the X cursor a window shows and the
 // icon a window manager reads, both from a plain window and through the GL window's class.
-#include "nembra/platform/curfile.h"
+#include "nembra/platform/common/curfile.h"
 #include "nembra/platform/win.h"
 #include "curfiles.h"
 #include "bmpfile.h"

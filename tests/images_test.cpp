@@ -2,7 +2,7 @@
 // effect needs of them (24-bit, power-of-two sides, grey height maps that match their colour images,
 // seamless wrap), that the generator always writes the same bytes, and where the demo finds them.
 #include "images.h"
-#include "nembra/platform/bmp.h"
+#include "nembra/platform/common/bmp.h"
 #include "scene.h"
 
 #include "tempdir.h"

@@ -1,6 +1,6 @@
 // Regions: unions, point tests and bounds through the stand-in's calls, and every operation of the
 // banded representation against a plain set of pixels.
-#include "nembra/platform/region.h"
+#include "nembra/platform/common/region.h"
 #include "nembra/platform/win.h"
 
 #include "regions.h"

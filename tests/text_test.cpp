@@ -2,7 +2,7 @@
 // their metrics, the bookkeeping of the 256 list names, and the curve flattening they are made of.
 #include <nembra/nembra.h>
 
-#include "nembra/platform/outline.h"
+#include "nembra/platform/x11/outline.h"
 #include "nembra/platform/win.h"
 
 #include "fresh.h"

@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
         for (const auto& [name, picture, grey] :
              {std::tuple{part.colourName, &colour, false}, std::tuple{part.heightName, &height, true}}) {
             if (!WriteBmp(dir / name, *picture, grey)) {
-                std::fprintf(stderr, "nembra-demo-textures: cannot write %s\n", (dir / name).c_str());
+                std::fprintf(stderr, "nembra-demo-textures: cannot write %s\n", (dir / name).string().c_str());
                 return 1;
             }
         }

@@ -16,9 +16,10 @@ void SWAPRGB(std::uint8_t* DATA, std::int32_t SIZE) {
 }
 
 bool LOADBMPTEXTURE(const char* BMPFILE, std::uint32_t& SLOT, bool SETUNPACK) {
-    constexpr UINT kFlags = win::LR_LOADFROMFILE | win::LR_LOADTRANSPARENT | win::LR_CREATEDIBSECTION;
-    const HBITMAP BMP = win::LoadImageA(win::GetModuleHandleA(nullptr), BMPFILE, win::IMAGE_BITMAP, 0, 0, kFlags);
-    win::BITMAP SBITMAP{};
+    constexpr UINT kFlags = LR_LOADFROMFILE | LR_LOADTRANSPARENT | LR_CREATEDIBSECTION;
+    const auto BMP =
+        static_cast<HBITMAP>(win::LoadImageA(win::GetModuleHandleA(nullptr), BMPFILE, IMAGE_BITMAP, 0, 0, kFlags));
+    BITMAP SBITMAP{};
     if (BMP == 0 || win::GetObjectA(BMP, sizeof SBITMAP, &SBITMAP) == 0) {
         win::DeleteObject(BMP);
         return false; // the slot keeps what it held; the loader has said why on standard error
@@ -27,13 +28,13 @@ bool LOADBMPTEXTURE(const char* BMPFILE, std::uint32_t& SLOT, bool SETUNPACK) {
     // Paletted pictures keep their file's depth: their rows come out as 24-bit colours.
     std::vector<std::uint8_t> converted;
     if (SBITMAP.bmBitsPixel != 24) {
-        win::BITMAPINFO info{};
-        info.bmiHeader = {sizeof info.bmiHeader, SBITMAP.bmWidth, SBITMAP.bmHeight, 1, 24, win::BI_RGB, 0, 0, 0, 0, 0};
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof info.bmiHeader, SBITMAP.bmWidth, SBITMAP.bmHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
         const std::int32_t stride = (SBITMAP.bmWidth * 3 + 3) & ~3;
         converted.resize(static_cast<std::size_t>(stride) * SBITMAP.bmHeight);
         const HDC dc = win::CreateCompatibleDC(0);
-        const int rows = win::GetDIBits(dc, BMP, 0, static_cast<UINT>(SBITMAP.bmHeight), converted.data(), &info,
-                                        win::DIB_RGB_COLORS);
+        const int rows =
+            win::GetDIBits(dc, BMP, 0, static_cast<UINT>(SBITMAP.bmHeight), converted.data(), &info, DIB_RGB_COLORS);
         win::DeleteDC(dc);
         if (rows != SBITMAP.bmHeight) {
             win::DeleteObject(BMP);

@@ -15,24 +15,10 @@ constexpr DWORD STYLE_FULLSCREEN = 0x96880000; // pop-up, visible, clipping, thi
 constexpr UINT STATUSBAR_ID = 30482;
 constexpr const char* GLWINDOW_CLASS = "GLWindow";
 
-// The system cursor of each cursor kind (index = kind); 0 for FILECURSOR, which is loaded from a file.
-constexpr UINT kCursorIds[17] = {0,
-                                 win::IDC_ARROW,
-                                 win::IDC_IBEAM,
-                                 win::IDC_WAIT,
-                                 win::IDC_CROSS,
-                                 win::IDC_UPARROW,
-                                 win::IDC_SIZE,
-                                 0,
-                                 win::IDC_SIZENWSE,
-                                 win::IDC_SIZENESW,
-                                 win::IDC_SIZEWE,
-                                 win::IDC_SIZENS,
-                                 win::IDC_SIZEALL,
-                                 win::IDC_NO,
-                                 win::IDC_HAND,
-                                 win::IDC_APPSTARTING,
-                                 win::IDC_HELP};
+// The system cursor of each cursor kind (index = kind); none for FILECURSOR, which is loaded from a file.
+const char* const kCursorIds[17] = {nullptr,     IDC_ARROW, IDC_IBEAM,    IDC_WAIT,        IDC_CROSS,  IDC_UPARROW,
+                                    IDC_SIZE,    nullptr,   IDC_SIZENWSE, IDC_SIZENESW,    IDC_SIZEWE, IDC_SIZENS,
+                                    IDC_SIZEALL, IDC_NO,    IDC_HAND,     IDC_APPSTARTING, IDC_HELP};
 
 // A cursor or icon file that cannot be loaded leaves the arrow or the generic icon; the stand-in has
 // already said why, so the line here only says what the window gets instead.
@@ -50,14 +36,14 @@ HCURSOR CursorFromFile(const char* file) {
     if (const HCURSOR cursor = win::LoadCursorFromFileA(file))
         return cursor;
     std::fprintf(stderr, "nembra: using the arrow cursor instead of %s\n", Quoted(file).c_str());
-    return win::LoadCursorA(0, win::IDC_ARROW);
+    return win::LoadCursorA(0, IDC_ARROW);
 }
 
 HICON IconFromFile(const char* file) {
     if (const HICON icon = win::LoadCursorFromFileA(file))
         return icon;
     std::fprintf(stderr, "nembra: using the generic icon instead of %s\n", Quoted(file).c_str());
-    return win::LoadIconA(0, win::IDI_APPLICATION);
+    return win::LoadIconA(0, IDI_APPLICATION);
 }
 
 // Every message that no handler claims ends here.
@@ -71,7 +57,7 @@ LRESULT DefaultPath(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BYTEBOOL WINDOWREGISTER() {
     WNDCLASSA wc;
-    wc.style = win::CS_VREDRAW | win::CS_HREDRAW;
+    wc.style = CS_VREDRAW | CS_HREDRAW;
     wc.lpfnWndProc = GLWNDPROC;
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
@@ -79,14 +65,14 @@ BYTEBOOL WINDOWREGISTER() {
     // A kind outside the tables leaves the field unset: no icon, and the cursor the X server gives a
     // window without one (the arrow of its parent).
     if (SETTYPEICON == GENERIC)
-        wc.hIcon = win::LoadIconA(0, win::IDI_APPLICATION);
+        wc.hIcon = win::LoadIconA(0, IDI_APPLICATION);
     else if (SETTYPEICON == FILEICON)
         wc.hIcon = IconFromFile(ICONFILE);
     if (SETTYPECURSOR == FILECURSOR)
         wc.hCursor = CursorFromFile(CURSORFILE);
     else if (SETTYPECURSOR >= ARROW && SETTYPECURSOR <= HELP)
         wc.hCursor = win::LoadCursorA(0, kCursorIds[SETTYPECURSOR]);
-    wc.hbrBackground = win::GetSysColorBrush(win::COLOR_BTNFACE);
+    wc.hbrBackground = win::GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszMenuName = nullptr;
     wc.lpszClassName = GLWINDOW_CLASS;
     const bool registered = win::RegisterClassA(&wc) != 0;
@@ -96,14 +82,14 @@ BYTEBOOL WINDOWREGISTER() {
 
 HWND WINDOWCREATE(const char* PCAPPLICATIONNAME) {
     if (FULLSCREEN) {
-        WIDTH = win::GetSystemMetrics(win::SM_CXSCREEN);
-        HEIGHT = win::GetSystemMetrics(win::SM_CYSCREEN);
+        WIDTH = win::GetSystemMetrics(SM_CXSCREEN);
+        HEIGHT = win::GetSystemMetrics(SM_CYSCREEN);
     }
     const HWND handle = win::CreateWindowExA(
-        0, GLWINDOW_CLASS, PCAPPLICATIONNAME, FULLSCREEN ? STYLE_FULLSCREEN : STYLE_WINDOWED, win::CW_USEDEFAULT,
-        win::CW_USEDEFAULT, WIDTH, HEIGHT, 0, 0, win::GetModuleHandleA(nullptr), nullptr);
+        0, GLWINDOW_CLASS, PCAPPLICATIONNAME, FULLSCREEN ? STYLE_FULLSCREEN : STYLE_WINDOWED, CW_USEDEFAULT,
+        CW_USEDEFAULT, WIDTH, HEIGHT, 0, 0, win::GetModuleHandleA(nullptr), nullptr);
     if (handle) {
-        win::ShowWindow(handle, win::SW_SHOWDEFAULT);
+        win::ShowWindow(handle, SW_SHOWDEFAULT);
         win::UpdateWindow(handle);
     }
     return handle;
@@ -114,13 +100,13 @@ BYTEBOOL WINDOWINIT(HWND HPARENT) {
     DCWINDOW = win::GetDC(HPARENT);
     // BITS goes into byte fields; a value outside 0..255 fails the bound check instead of wrapping.
     const auto bits = static_cast<std::uint8_t>(RANGECHECK("BITS", BITS, 0, 255));
-    win::PIXELFORMATDESCRIPTOR request;
+    PIXELFORMATDESCRIPTOR request;
     std::memset(&request, 0, sizeof request);
     request.nSize = sizeof request;
     request.nVersion = 1;
-    request.dwFlags = win::PFD_DOUBLEBUFFER | win::PFD_STEREO | win::PFD_DRAW_TO_WINDOW | win::PFD_SUPPORT_OPENGL |
-                      win::PFD_GENERIC_FORMAT | win::PFD_GENERIC_ACCELERATED;
-    request.iPixelType = win::PFD_TYPE_RGBA;
+    request.dwFlags = PFD_DOUBLEBUFFER | PFD_STEREO | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_GENERIC_FORMAT |
+                      PFD_GENERIC_ACCELERATED;
+    request.iPixelType = PFD_TYPE_RGBA;
     request.cColorBits = bits;
     request.cAlphaBits = bits;
     request.cAccumBits = bits;
@@ -169,7 +155,7 @@ void DELETEOGLWINDOW() {
 HWND CREATESTATUSBAR(HWND PARENT) {
     std::memset(FILENAME, 0, sizeof FILENAME);
     std::strcpy(FILENAME, "Percorso file");
-    AWND = win::CreateStatusWindowA(win::WS_CHILD | win::WS_VISIBLE, FILENAME, PARENT, STATUSBAR_ID);
+    AWND = win::CreateStatusWindowA(WS_CHILD | WS_VISIBLE, FILENAME, PARENT, STATUSBAR_ID);
     if (AWND != 0) {
         for (std::int32_t i = 1; i <= MAXSTATUSITEM; ++i)
             EDGES[i] = STATUSITEM[i];
@@ -188,7 +174,7 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM WPARAM_, LPARAM LPARAM_) {
         return 0;
     case WM_PAINT: {
         // Nothing is drawn here: the frame loop draws.
-        win::PAINTSTRUCT ps;
+        PAINTSTRUCT ps;
         win::BeginPaint(WINDOW, &ps);
         win::UpdateWindow(HSTATUS);
         win::EndPaint(WINDOW, &ps);
@@ -217,7 +203,7 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM WPARAM_, LPARAM LPARAM_) {
 
 void SETGLMSG() {
     NEEDSGLWINDOW("SETGLMSG");
-    if (!win::PeekMessageA(&MSG_, 0, 0, 0, win::PM_NOREMOVE))
+    if (!win::PeekMessageA(&MSG_, 0, 0, 0, PM_NOREMOVE))
         return;
     win::GetMessageA(&MSG_, 0, 0, 0); // WM_QUIT is taken like any other; the loop ends through ACTIVE
     win::TranslateMessage(&MSG_);

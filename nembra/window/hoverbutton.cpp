@@ -19,7 +19,7 @@ constexpr std::uint8_t TOLERANCE = 1;
 
 // A picture held ready for copying: a memory context with the bitmap and its palette selected into it.
 // 0 when the file cannot be loaded.
-HDC LOADPICTURE(const std::string& BMPNAME, win::BITMAP* BM) {
+HDC LOADPICTURE(const std::string& BMPNAME, BITMAP* BM) {
     HPALETTE PAL = 0;
     const HBITMAP BMP = LOADBMPFROMFILE(BMPNAME.c_str(), PAL);
     if (BMP == 0)
@@ -35,8 +35,8 @@ HDC LOADPICTURE(const std::string& BMPNAME, win::BITMAP* BM) {
 
 // Frees a picture made by LOADPICTURE: the context, then the bitmap and palette that were in it.
 void RELEASEPICTURE(HDC MEMDC) {
-    const HGDIOBJ BMP = win::GetCurrentObject(MEMDC, win::OBJ_BITMAP);
-    const HGDIOBJ PAL = win::GetCurrentObject(MEMDC, win::OBJ_PAL);
+    const HGDIOBJ BMP = win::GetCurrentObject(MEMDC, OBJ_BITMAP);
+    const HGDIOBJ PAL = win::GetCurrentObject(MEMDC, OBJ_PAL);
     win::DeleteDC(MEMDC);
     win::DeleteObject(BMP);
     win::DeleteObject(PAL);
@@ -47,23 +47,23 @@ std::uintptr_t STATEOF(HWND WND) { return win::GetPropA(WND, HOVERMODE); }
 void SETSTATE(HWND WND, std::uintptr_t HOVERSTATE) { win::SetPropA(WND, HOVERMODE, HOVERSTATE); }
 
 void ONCREATE(HWND WND) {
-    win::BITMAP BM{};
+    BITMAP BM{};
     const HDC NORMALDC = LOADPICTURE(BMPTYPE + "N" + ".BMP", &BM);
 
     // Placed at its own position relative to the parent's outer corner, less an allowance for the
     // parent's frame and caption, and sized to its picture. Without a normal picture there is no size
     // to take, so the button keeps the one it was created with.
-    win::RECT R{};
-    win::RECT R1{};
+    RECT R{};
+    RECT R1{};
     win::GetWindowRect(WND, &R);
     win::GetWindowRect(win::GetParent(WND), &R1);
     const int width = NORMALDC ? BM.bmWidth : R.right - R.left;
     const int height = NORMALDC ? BM.bmHeight : R.bottom - R.top;
     win::MoveWindow(WND, R.left - R1.left - 3, R.top - R1.top - 19, width, height, 0);
 
-    win::SetPropA(WND, NORMALBMP, NORMALDC);
-    win::SetPropA(WND, HOVERBMP, LOADPICTURE(BMPTYPE + "H" + ".BMP", nullptr));
-    win::SetPropA(WND, PRESSBMP, LOADPICTURE(BMPTYPE + "P" + ".BMP", nullptr));
+    win::SetPropA(WND, NORMALBMP, win::HandleBits(NORMALDC));
+    win::SetPropA(WND, HOVERBMP, win::HandleBits(LOADPICTURE(BMPTYPE + "H" + ".BMP", nullptr)));
+    win::SetPropA(WND, PRESSBMP, win::HandleBits(LOADPICTURE(BMPTYPE + "P" + ".BMP", nullptr)));
     SETSTATE(WND, NORMAL);
 
     const std::string BMPNAME = BMPTYPE + "N" + ".BMP";
@@ -72,11 +72,11 @@ void ONCREATE(HWND WND) {
         return;                     // no shape: the button stays rectangular and never hovers
     win::SetWindowRgn(WND, RGN, 0); // the window owns this one
     RGN = BITMAPTOREGION(BMPNAME.c_str(), MAGENTA, TOLERANCE);
-    win::SetPropA(WND, BUTTONRGN, RGN);
+    win::SetPropA(WND, BUTTONRGN, win::HandleBits(RGN));
 }
 
 void ONPAINT(HWND WND) {
-    win::RECT R{};
+    RECT R{};
     win::GetWindowRect(WND, &R);
     std::uintptr_t picture = 0;
     switch (STATEOF(WND)) {
@@ -88,15 +88,15 @@ void ONPAINT(HWND WND) {
     if (picture == 0)
         picture = win::GetPropA(WND, NORMALBMP); // a missing hover or pressed picture shows the normal one
     // The window is validated even with nothing to draw, or it would be asked to paint again at once.
-    win::PAINTSTRUCT PS;
+    PAINTSTRUCT PS;
     win::BeginPaint(WND, &PS);
     if (picture != 0)
-        win::BitBlt(PS.hdc, 0, 0, R.right - R.left, R.bottom - R.top, static_cast<HDC>(picture), 0, 0, win::SRCCOPY);
+        win::BitBlt(PS.hdc, 0, 0, R.right - R.left, R.bottom - R.top, win::HandleFromBits<HDC>(picture), 0, 0, SRCCOPY);
     win::EndPaint(WND, &PS);
 }
 
 void ONMOUSEMOVE(HWND WND, WPARAM WPARAM_, LPARAM LPARAM_) {
-    const auto RGN = static_cast<HRGN>(win::GetPropA(WND, BUTTONRGN));
+    const auto RGN = win::HandleFromBits<HRGN>(win::GetPropA(WND, BUTTONRGN));
     std::uintptr_t HOVERSTATE = STATEOF(WND);
     if (HOVERSTATE == 0 || RGN == 0)
         return;
@@ -134,11 +134,11 @@ void ONLBUTTONUP(HWND WND) {
 
 void ONDESTROY(HWND WND) {
     win::RemovePropA(WND, HOVERMODE);
-    if (const auto RGN = static_cast<HRGN>(win::GetPropA(WND, BUTTONRGN)))
+    if (const auto RGN = win::HandleFromBits<HRGN>(win::GetPropA(WND, BUTTONRGN)))
         win::DeleteObject(RGN);
     win::RemovePropA(WND, BUTTONRGN);
     for (const char* name : {PRESSBMP, HOVERBMP, NORMALBMP}) {
-        if (const auto picture = static_cast<HDC>(win::GetPropA(WND, name)))
+        if (const auto picture = win::HandleFromBits<HDC>(win::GetPropA(WND, name)))
             RELEASEPICTURE(picture);
         win::RemovePropA(WND, name);
     }
@@ -167,10 +167,10 @@ void REGISTERHOVERBUTTON() {
     WINDOWCLASSEX.cbClsExtra = 0;
     WINDOWCLASSEX.cbWndExtra = 0;
     WINDOWCLASSEX.hInstance = win::GetModuleHandleA(nullptr);
-    WINDOWCLASSEX.hIcon = win::LoadIconA(0, win::IDI_APPLICATION);
-    WINDOWCLASSEX.hIconSm = win::LoadIconA(0, win::IDI_APPLICATION);
-    WINDOWCLASSEX.hCursor = win::LoadCursorA(0, win::IDC_ARROW);
-    WINDOWCLASSEX.hbrBackground = static_cast<HBRUSH>(win::GetStockObject(win::NULL_BRUSH));
+    WINDOWCLASSEX.hIcon = win::LoadIconA(0, IDI_APPLICATION);
+    WINDOWCLASSEX.hIconSm = win::LoadIconA(0, IDI_APPLICATION);
+    WINDOWCLASSEX.hCursor = win::LoadCursorA(0, IDC_ARROW);
+    WINDOWCLASSEX.hbrBackground = static_cast<HBRUSH>(win::GetStockObject(NULL_BRUSH));
     WINDOWCLASSEX.lpszMenuName = nullptr;
     WINDOWCLASSEX.lpszClassName = SZHOVERCLASS;
     win::RegisterClassExA(&WINDOWCLASSEX); // a failure leaves the GL window's registration as it is

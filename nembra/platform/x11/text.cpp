@@ -1,26 +1,5 @@
-// Latin-1 to UTF-8, and the UI font the stand-in draws its own controls with.
-#include "nembra/platform/text.h"
-
-namespace nembra {
-inline namespace desktop {
-
-std::string Latin1ToUtf8(const char* text) {
-    std::string out;
-    if (!text)
-        return out;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-        if (*c < 0x80) {
-            out += static_cast<char>(*c);
-        } else {
-            out += static_cast<char>(0xC0 | (*c >> 6));
-            out += static_cast<char>(0x80 | (*c & 0x3F));
-        }
-    }
-    return out;
-}
-
-} // namespace desktop
-} // namespace nembra
+// The UI font the stand-in draws its own controls with.
+#include "nembra/platform/x11/text.h"
 
 namespace nembra {
 inline namespace desktop {

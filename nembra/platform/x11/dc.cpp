@@ -1,5 +1,5 @@
 // Bitmaps in memory: memory contexts, DIB sections, palettes, and BitBlt into memory or onto windows.
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // Region handles over the banded regions of region.h, and window shapes through the X Shape extension.
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <X11/extensions/shape.h>
 

@@ -1,5 +1,5 @@
 // The X connection, error handling, window-manager facts and the small system services.
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

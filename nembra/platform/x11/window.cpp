@@ -1,5 +1,5 @@
 // Window classes, windows and their X counterparts, painting state, properties, capture and focus.
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <X11/Xatom.h>
 

@@ -3,7 +3,7 @@
 // Order of retrieval, as on the desktop: posted and input messages in the order they arrived, then
 // WM_QUIT once PostQuitMessage was called, then WM_PAINT for a window that needs painting. WM_PAINT is
 // not removed by taking it; it stops when the window is validated (BeginPaint).
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <poll.h>
 

@@ -1,7 +1,7 @@
 // Cursor and icon files for LoadCursorFromFileA: the icon directory of .ico and .cur files with DIB or
 // PNG entries, and the RIFF "ACON" container of animated cursors.
-#include "nembra/platform/curfile.h"
-#include "nembra/platform/readfile.h"
+#include "nembra/platform/common/curfile.h"
+#include "nembra/platform/common/readfile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The status-bar control: a child window along the bottom of its parent, split into parts that each
 // show one line of text.
-#include "nembra/platform/text.h"
+#include "nembra/platform/x11/text.h"
 
 #include <algorithm>
 #include <cstring>

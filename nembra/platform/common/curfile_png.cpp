@@ -1,6 +1,6 @@
 // PNG entries of icon files (the form icon editors use for large sizes), decoded with libpng's
 // simplified reader, which reports errors through its control record instead of a long jump.
-#include "nembra/platform/curfile.h"
+#include "nembra/platform/common/curfile.h"
 
 #include <png.h>
 

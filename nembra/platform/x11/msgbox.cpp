@@ -1,6 +1,6 @@
 // The message box: a modal dialog the stand-in draws itself, or a line on standard error when there is
 // no display to show it on.
-#include "nembra/platform/text.h"
+#include "nembra/platform/x11/text.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>

@@ -1,8 +1,8 @@
 // BMP decoding for LoadImageA: the header generations users meet (OS/2 1.x and 2.x, Windows 3 to V5),
 // paletted, direct-colour, bit-field and RLE pixel data, turned into one 24-bit layout or, for paletted
 // files, into indices of the file's own depth.
-#include "nembra/platform/bmp.h"
-#include "nembra/platform/readfile.h"
+#include "nembra/platform/common/bmp.h"
+#include "nembra/platform/common/readfile.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // nembra/platform/ includes this header.
 #pragma once
 
-#include "nembra/platform/bmp.h"
-#include "nembra/platform/region.h"
+#include "nembra/platform/common/bmp.h"
+#include "nembra/platform/common/region.h"
 #include "nembra/platform/win.h"
 
 #include <X11/Xlib.h>
@@ -156,8 +156,8 @@ struct Platform {
     ::Window currentDrawableXid = 0; // X window the current context draws to
     std::vector<DeferredWindow> deferred;
     std::unordered_map<HCURSOR, Cursor> cursors;
-    HCURSOR shownCursor = 0; // the last SetCursor's
-    std::unordered_map<UINT, HCURSOR> systemCursors;
+    HCURSOR shownCursor = 0;                                   // the last SetCursor's
+    std::unordered_map<std::uintptr_t, HCURSOR> systemCursors; // by IDC_ number
     // Every size an icon has; _NET_WM_ICON carries them all.
     std::unordered_map<HICON, std::vector<IconImage>> icons;
     std::unordered_map<HBRUSH, std::uint32_t> brushes; // 0x00RRGGBB

@@ -1,5 +1,5 @@
 // GDI objects: bitmaps loaded from files, selection into contexts, object queries and deletion.
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <cstdio>
 #include <cstring>

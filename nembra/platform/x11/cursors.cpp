@@ -1,6 +1,6 @@
 // System cursors, cursors and icons from files, the generic application icon and system colour brushes.
-#include "nembra/platform/curfile.h"
-#include "nembra/platform/x11.h"
+#include "nembra/platform/common/curfile.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -17,28 +17,34 @@ inline namespace desktop {
 namespace x11 {
 namespace {
 
+// The resource number of a system id (IDC_*, IDI_*); 0 for a name, which the stand-in has no resources for.
+std::uintptr_t ResourceNumber(const char* name) {
+    const auto number = reinterpret_cast<std::uintptr_t>(name);
+    return number <= 0xFFFF ? number : 0;
+}
+
 struct SystemCursor {
-    UINT id;
+    std::uintptr_t id;      // the IDC_ number
     const char* themeName;  // name in the freedesktop cursor themes
     unsigned int fontShape; // fallback from the core cursor font
 };
 
 constexpr SystemCursor kSystemCursors[] = {
-    {IDC_ARROW, "left_ptr", XC_left_ptr},
-    {IDC_IBEAM, "xterm", XC_xterm},
-    {IDC_WAIT, "watch", XC_watch},
-    {IDC_CROSS, "crosshair", XC_crosshair},
-    {IDC_UPARROW, "center_ptr", XC_center_ptr},
-    {IDC_SIZE, "fleur", XC_fleur},
-    {IDC_SIZENWSE, "bottom_right_corner", XC_bottom_right_corner},
-    {IDC_SIZENESW, "bottom_left_corner", XC_bottom_left_corner},
-    {IDC_SIZEWE, "sb_h_double_arrow", XC_sb_h_double_arrow},
-    {IDC_SIZENS, "sb_v_double_arrow", XC_sb_v_double_arrow},
-    {IDC_SIZEALL, "fleur", XC_fleur},
-    {IDC_NO, "crossed_circle", XC_X_cursor},
-    {IDC_HAND, "hand2", XC_hand2},
-    {IDC_APPSTARTING, "left_ptr_watch", XC_watch},
-    {IDC_HELP, "question_arrow", XC_question_arrow},
+    {32512, "left_ptr", XC_left_ptr},                       // IDC_ARROW
+    {32513, "xterm", XC_xterm},                             // IDC_IBEAM
+    {32514, "watch", XC_watch},                             // IDC_WAIT
+    {32515, "crosshair", XC_crosshair},                     // IDC_CROSS
+    {32516, "center_ptr", XC_center_ptr},                   // IDC_UPARROW
+    {32640, "fleur", XC_fleur},                             // IDC_SIZE
+    {32642, "bottom_right_corner", XC_bottom_right_corner}, // IDC_SIZENWSE
+    {32643, "bottom_left_corner", XC_bottom_left_corner},   // IDC_SIZENESW
+    {32644, "sb_h_double_arrow", XC_sb_h_double_arrow},     // IDC_SIZEWE
+    {32645, "sb_v_double_arrow", XC_sb_v_double_arrow},     // IDC_SIZENS
+    {32646, "fleur", XC_fleur},                             // IDC_SIZEALL
+    {32648, "crossed_circle", XC_X_cursor},                 // IDC_NO
+    {32649, "hand2", XC_hand2},
+    {32650, "left_ptr_watch", XC_watch},          // IDC_APPSTARTING
+    {32651, "question_arrow", XC_question_arrow}, // IDC_HELP
 };
 
 // The generic application icon: a small window with a blue title bar, drawn rather than shipped.
@@ -189,7 +195,10 @@ inline namespace desktop {
 
 using namespace x11;
 
-HCURSOR LoadCursorA(HINSTANCE, UINT id) {
+HCURSOR LoadCursorA(HINSTANCE, const char* name) {
+    const std::uintptr_t id = ResourceNumber(name);
+    if (id == 0)
+        return 0;
     Platform& p = P();
     auto cached = p.systemCursors.find(id);
     if (cached != p.systemCursors.end())
@@ -277,9 +286,9 @@ BOOL DestroyCursor(HCURSOR cursor) {
     return 1;
 }
 
-HICON LoadIconA(HINSTANCE, UINT id) {
+HICON LoadIconA(HINSTANCE, const char* name) {
     Platform& p = P();
-    if (id != IDI_APPLICATION)
+    if (name != IDI_APPLICATION)
         return 0;
     if (!p.applicationIcon) {
         p.applicationIcon = p.newHandle();

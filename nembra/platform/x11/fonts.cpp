@@ -1,7 +1,7 @@
 // Outline fonts: CreateFontA matches a scalable face with fontconfig, wglUseFontOutlinesA reads its
 // glyphs with FreeType, flattens and tessellates them and compiles one display list per character.
-#include "nembra/platform/outline.h"
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/outline.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <GL/glu.h>
 #include <fontconfig/fontconfig.h>

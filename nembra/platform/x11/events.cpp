@@ -1,5 +1,5 @@
 // X events turned into desktop messages: one small function per kind of event.
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>

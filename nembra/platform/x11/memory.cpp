@@ -1,5 +1,5 @@
 // Movable global memory: blocks behind handles that can grow while keeping their contents.
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 //
 // A pixel format number is the 1-based index of a GLX framebuffer config in the display's config list.
 // The formats a window can take are the configs of its visual that render RGBA into windows.
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <algorithm>
 #include <climits>

@@ -16,6 +16,12 @@ namespace nembra {
 inline namespace desktop {
 namespace files {
 
+#ifdef _WIN32
+inline constexpr int kReadOnly = O_RDONLY | O_BINARY; // bytes as they are, no newline translation
+#else
+inline constexpr int kReadOnly = O_RDONLY | O_CLOEXEC;
+#endif
+
 // Reads the regular file at `path` into `bytes`. A file that cannot be opened or read, is not a
 // regular file or is larger than maxBytes (checked before anything is read) is refused: false, with
 // `reason` set to a short phrase ("cannot open: No such file or directory", "file too large").
@@ -27,7 +33,7 @@ inline bool ReadWholeFile(const char* path, std::int64_t maxBytes, std::vector<s
             if (fd >= 0)
                 ::close(fd);
         }
-    } const file{::open(path, O_RDONLY | O_CLOEXEC)};
+    } const file{::open(path, kReadOnly)};
     auto refuse = [&reason](std::string text) {
         reason = std::move(text);
         return false;
@@ -62,6 +68,3 @@ inline bool ReadWholeFile(const char* path, std::int64_t maxBytes, std::vector<s
 } // namespace files
 } // namespace desktop
 } // namespace nembra
-
-// The stand-in's services under the short name the library's code uses.
-namespace win = nembra::desktop;

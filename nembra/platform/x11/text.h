@@ -2,7 +2,7 @@
 // status bar.
 #pragma once
 
-#include "nembra/platform/x11.h"
+#include "nembra/platform/x11/x11.h"
 
 #include <cstdint>
 #include <string>
