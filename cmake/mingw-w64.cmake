@@ -11,7 +11,8 @@ find_program(CMAKE_CXX_COMPILER NAMES ${NEMBRA_MINGW_TRIPLET}-g++-posix ${NEMBRA
 find_program(CMAKE_RC_COMPILER NAMES ${NEMBRA_MINGW_TRIPLET}-windres windres)
 
 # Headers and libraries come from the target's sysroot only; programs run on the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${NEMBRA_MINGW_TRIPLET})
+# Packages installed for the target (a Nembra prefix given as CMAKE_PREFIX_PATH) are roots too.
+set(CMAKE_FIND_ROOT_PATH /usr/${NEMBRA_MINGW_TRIPLET} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -693,7 +693,7 @@ protected:
     std::string Refusal(const fs::path& path) {
         win::bmp::Image image;
         std::string reason;
-        EXPECT_FALSE(win::bmp::LoadFile(path.c_str(), image, reason));
+        EXPECT_FALSE(win::bmp::LoadFile(path.string().c_str(), image, reason));
         EXPECT_TRUE(image.pixels.empty());
         return reason;
     }
@@ -705,7 +705,7 @@ TEST_F(BmpFiles, LoadsWhatDecodeDecodes) {
     const Bytes bytes = ReadBytes(kSuite / "good/pal4rle.bmp");
     win::bmp::Image loaded;
     std::string reason;
-    ASSERT_TRUE(win::bmp::LoadFile((kSuite / "good/pal4rle.bmp").c_str(), loaded, reason)) << reason;
+    ASSERT_TRUE(win::bmp::LoadFile((kSuite / "good/pal4rle.bmp").string().c_str(), loaded, reason)) << reason;
     const win::bmp::Image decoded = MustDecode(bytes);
     EXPECT_EQ(loaded.width, decoded.width);
     EXPECT_EQ(loaded.height, decoded.height);
@@ -726,6 +726,12 @@ TEST_F(BmpFiles, RefusesWhatCannotBeRead) {
 // the padding run is longer than the row itself (1 pixel wide at 8 bits, 1 or 2 at 4 bits).
 class BmpFromImageMagick : public BmpFiles {
 protected:
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "ImageMagick is run in the Linux build; the decoder it checks is the same code";
+#endif
+        BmpFiles::SetUp();
+    }
     static void Run(const std::string& command) {
         ASSERT_EQ(std::system((command + " 2>&1").c_str()), 0) << command << " (ImageMagick: scripts/setup.sh)";
     }
@@ -749,7 +755,7 @@ protected:
     void ExpectOursMatch(const fs::path& bmp, int width, int height, int padding, const std::vector<Bgr>& drawn) {
         win::bmp::Image ours;
         std::string reason;
-        ASSERT_TRUE(win::bmp::LoadFile(bmp.c_str(), ours, reason)) << reason;
+        ASSERT_TRUE(win::bmp::LoadFile(bmp.string().c_str(), ours, reason)) << reason;
         ASSERT_EQ(ours.width, width);
         ASSERT_EQ(ours.height, height);
         std::vector<Bgr> pixels;

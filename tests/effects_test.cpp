@@ -29,7 +29,7 @@ using Rgb = std::array<float, 3>;
 
 // A uniform picture of the given colour (components 0..255) as a 4 x 4 BMP file.
 std::string UniformBmp(const std::string& name, std::array<int, 3> rgb) {
-    const std::string path = testsupport::TempDir() / name;
+    const std::string path = (testsupport::TempDir() / name).string();
     const std::uint32_t colour = static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
     testsupport::WriteFile(path,
                            testsupport::BmpFile{.width = 4,
@@ -222,8 +222,8 @@ TEST(BumpMap, LoadFillsBothSlotTablesAndLeavesTheUnpackStateAlone) {
     EnsureWindow();
     TEXTUREOFF();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8); // 8 x 8 pixels: 24-byte rows suit it
-    const std::string bump = testsupport::TempDir() / "load-bump.bmp";
-    const std::string colour = testsupport::TempDir() / "load-colour.bmp";
+    const std::string bump = (testsupport::TempDir() / "load-bump.bmp").string();
+    const std::string colour = (testsupport::TempDir() / "load-colour.bmp").string();
     testsupport::WriteFile(
         bump,
         testsupport::BmpFile{.width = 8,
@@ -273,7 +273,7 @@ TEST(BumpMap, LoadFillsBothSlotTablesAndLeavesTheUnpackStateAlone) {
 
     // A bump image that cannot be read leaves its slot as it was; the colour image still loads.
     const GLuint kept = TEXTUREBUMPMAP[3];
-    INITFX_TEXTUREBUMPMAP((testsupport::TempDir() / "missing.bmp").c_str(), colour.c_str(), 3);
+    INITFX_TEXTUREBUMPMAP((testsupport::TempDir() / "missing.bmp").string().c_str(), colour.c_str(), 3);
     EXPECT_EQ(TEXTUREBUMPMAP[3], kept);
     EXPECT_EQ(BoundTexture(), static_cast<GLint>(TEXTUREBUMPMAP2[3]));
 }

@@ -302,16 +302,16 @@ TEST(Torus, FirstStripStartsOneStepIntoTheTube) {
     ASSERT_EQ(prims[0].vertices.size(), 10u);
     // At phi = pi/2 in single precision, whose cosine is about -4.37e-8, not 0.
     const double c = std::cos(static_cast<float>(kPi / 2));
-    const Vertex& far = prims[0].vertices[0];
-    EXPECT_NEAR(far.x, c * 3, 1e-9);
-    EXPECT_NEAR(far.y, -3, 1e-6);
-    EXPECT_NEAR(far.z, 1, 1e-6);
-    EXPECT_NEAR(far.nx, c * c, 1e-12);
-    EXPECT_NEAR(far.ny, -c, 1e-9);
-    EXPECT_NEAR(far.nz, 1, 1e-6);
+    const Vertex& farPair = prims[0].vertices[0];
+    EXPECT_NEAR(farPair.x, c * 3, 1e-9);
+    EXPECT_NEAR(farPair.y, -3, 1e-6);
+    EXPECT_NEAR(farPair.z, 1, 1e-6);
+    EXPECT_NEAR(farPair.nx, c * c, 1e-12);
+    EXPECT_NEAR(farPair.ny, -c, 1e-9);
+    EXPECT_NEAR(farPair.nz, 1, 1e-6);
     ExpectVertex(prims[0].vertices[1], 3, 0, 1, 3, 0);
     // The last pair lies one step past a full turn, on the first pair's positions.
-    ExpectVertex(prims[0].vertices[8], far.x, far.y, far.z, far.s, far.t, 1e-5);
+    ExpectVertex(prims[0].vertices[8], farPair.x, farPair.y, farPair.z, farPair.s, farPair.t, 1e-5);
 }
 
 TEST(Torus, ReplayGeneratesSphereMapCoordinatesThenSwitchesThemOff) {

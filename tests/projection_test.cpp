@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace nembra;
 
@@ -37,7 +38,7 @@ void ExpectIdentityModelview() {
 }
 
 void ExpectPerspective(double aspect, double farPlane) {
-    const double f = 1.0 / std::tan(22.5 * M_PI / 180.0), nearPlane = 0.1;
+    const double f = 1.0 / std::tan(22.5 * std::numbers::pi / 180.0), nearPlane = 0.1;
     const double expected[16] = {f / aspect,
                                  0,
                                  0,

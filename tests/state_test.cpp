@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace nembra;
 
@@ -111,7 +112,11 @@ TEST(BeforeTheWindow, CallsThatNeedItSaySoOnce) {
         EXPECT_FALSE(SwapBuffers(DCWINDOW));
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    for (const char* routine : {"CUBO", "TOROIDEPROP", "TEXTURELOADID", "FX_CARTOON", "SETGLMSG", "SwapBuffers"}) {
+    std::vector<const char*> routines = {"CUBO", "TOROIDEPROP", "TEXTURELOADID", "FX_CARTOON", "SETGLMSG"};
+#ifndef _WIN32
+    routines.push_back("SwapBuffers"); // the X11 stand-in's own says so too; the system's only fails
+#endif
+    for (const char* routine : routines) {
         const std::string line = std::string("nembra: ") + routine + ": no GL window yet\n";
         const auto at = err.find(line);
         EXPECT_NE(at, std::string::npos) << line << "in:\n" << err;

@@ -35,7 +35,7 @@ template <typename Colour>
 fs::path WriteBmp24(const std::string& name, int width, int height, Colour rgb) {
     const fs::path path = TempDir() / name;
     testsupport::WriteFile(
-        path,
+        path.string(),
         testsupport::BmpFile{.width = width, .height = height, .pixels = testsupport::Rows24(width, height, rgb, 0xEE)}
             .Build());
     return path;
@@ -80,7 +80,7 @@ TEST(TextureSlots, BlueFileSamplesAsBlue) {
     EnsureWindow();
     const fs::path file = WriteBmp24("blue.bmp", 8, 8, [](int, int) { return 0x0000FFu; });
     glDisable(GL_TEXTURE_2D);
-    TEXTURELOADID(file.c_str(), 7);
+    TEXTURELOADID(file.string().c_str(), 7);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "loading switches 2D texturing on";
     EXPECT_NE(TEXTUREID2[7], 0u);
     EXPECT_EQ(BoundName(), static_cast<GLint>(TEXTUREID2[7]));
@@ -119,7 +119,7 @@ TEST(TextureSlots, PaddedRowsKeepTheirColours) {
         const int height = 5;
         auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 2) << 16 | (y * 40) << 8 | 0x11); };
         const fs::path file = WriteBmp24("padded" + std::to_string(width) + ".bmp", width, height, colour);
-        TEXTURELOADID(file.c_str(), 1);
+        TEXTURELOADID(file.string().c_str(), 1);
         const TexImage tex = BoundTexture();
         ASSERT_EQ(tex.width, width);
         ASSERT_EQ(tex.height, height);
@@ -137,12 +137,15 @@ TEST(TextureSlots, PaddedRowsKeepTheirColours) {
 // An RLE8 file as ImageMagick writes it (every row padded to the uncompressed stride by a run past the
 // picture's edge) fills the slot with that tool's own decode of it.
 TEST(TextureSlots, RleFileFromImageMagickShowsItsOwnDecode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "ImageMagick is run in the Linux build; the decoder it checks is the same code";
+#endif
     EnsureWindow();
     const int width = 129, height = 9;
     const fs::path source = TempDir() / "im-source.bmp", rle = TempDir() / "im-rle.bmp", raw = TempDir() / "im.rgb";
     auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x / 4 * 8) << 16 | (y * 25) << 8 | 0x40); };
     testsupport::WriteFile(
-        source,
+        source.string(),
         testsupport::BmpFile{.width = width, .height = height, .pixels = testsupport::Rows24(width, height, colour, 0)}
             .Build());
     const std::string im = "convert '" + source.string() +
@@ -153,7 +156,7 @@ TEST(TextureSlots, RleFileFromImageMagickShowsItsOwnDecode) {
     const std::vector<std::uint8_t> theirs{std::istreambuf_iterator<char>(in), {}}; // top row first
     ASSERT_EQ(theirs.size(), std::size_t{width * height * 3});
 
-    TEXTURELOADID(rle.c_str(), 1);
+    TEXTURELOADID(rle.string().c_str(), 1);
     const TexImage tex = BoundTexture();
     ASSERT_EQ(tex.width, width);
     ASSERT_EQ(tex.height, height);
@@ -166,9 +169,9 @@ TEST(TextureSlots, RleFileFromImageMagickShowsItsOwnDecode) {
 TEST(TextureSlots, LoadingTwiceGivesTwoNames) {
     EnsureWindow();
     const fs::path file = WriteBmp24("twice.bmp", 4, 4, [](int x, int y) { return 0x102030u * (x + y); });
-    TEXTURELOADID(file.c_str(), 3);
+    TEXTURELOADID(file.string().c_str(), 3);
     const GLuint first = TEXTUREID2[3];
-    TEXTURELOADID(file.c_str(), 3);
+    TEXTURELOADID(file.string().c_str(), 3);
     EXPECT_NE(TEXTUREID2[3], first);
     EXPECT_TRUE(glIsTexture(first));
     EXPECT_TRUE(glIsTexture(TEXTUREID2[3]));
@@ -177,7 +180,7 @@ TEST(TextureSlots, LoadingTwiceGivesTwoNames) {
 TEST(TextureSlots, SelectBindsTheSlotAndUnloadedSlotsBindZero) {
     EnsureWindow();
     const fs::path file = WriteBmp24("select.bmp", 2, 2, [](int, int) { return 0xFF0000u; });
-    TEXTURELOADID(file.c_str(), 500);
+    TEXTURELOADID(file.string().c_str(), 500);
     glBindTexture(GL_TEXTURE_2D, 0);
     TEXTURESELECTID(500);
     EXPECT_EQ(BoundName(), static_cast<GLint>(TEXTUREID2[500]));
@@ -195,7 +198,7 @@ TEST(TextureSlots, SelectBindsTheSlotAndUnloadedSlotsBindZero) {
 TEST(TextureSlots, UnloadableFileLeavesTheSlot) {
     EnsureWindow();
     const fs::path good = WriteBmp24("keep.bmp", 2, 2, [](int, int) { return 0x00FF00u; });
-    TEXTURELOADID(good.c_str(), 9);
+    TEXTURELOADID(good.string().c_str(), 9);
     const GLuint kept = TEXTUREID2[9];
     const fs::path truncated = TempDir() / "truncated.bmp";
     {
@@ -208,7 +211,7 @@ TEST(TextureSlots, UnloadableFileLeavesTheSlot) {
         SCOPED_TRACE(bad.string());
         glDisable(GL_TEXTURE_2D);
         testing::internal::CaptureStderr();
-        TEXTURELOADID(bad.c_str(), 9);
+        TEXTURELOADID(bad.string().c_str(), 9);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(TEXTUREID2[9], kept);
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
@@ -269,7 +272,7 @@ TEST(BmpCorpus, GoodFilesShowTheirReferenceColours) {
         ASSERT_TRUE(
             xsupport::readPng((kSuite / "good-reference" / file.stem()).string() + ".png", reference, width, height));
         TEXTUREID2[0] = 0;
-        TEXTURELOADID(file.c_str(), 0);
+        TEXTURELOADID(file.string().c_str(), 0);
         ASSERT_NE(TEXTUREID2[0], 0u);
         const TexImage tex = BoundTexture();
         ASSERT_EQ(tex.width, width);
@@ -296,7 +299,7 @@ TEST(BmpCorpus, QuestionableAndBadFilesLoadOrAreRefused) {
             SCOPED_TRACE(file.filename().string());
             TEXTUREID2[0] = 0;
             testing::internal::CaptureStderr();
-            TEXTURELOADID(file.c_str(), 0);
+            TEXTURELOADID(file.string().c_str(), 0);
             const std::string err = testing::internal::GetCapturedStderr();
             if (TEXTUREID2[0] == 0) {
                 EXPECT_NE(err.find(file.string()), std::string::npos) << "a refusal names the file";

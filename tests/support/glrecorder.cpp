@@ -1,7 +1,11 @@
 #include "glrecorder.h"
 
-#include <GL/gl.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
+#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +23,11 @@ void Note(const char* name, std::vector<double> args) {
 
 template <typename F>
 F Real(const char* name) {
+#ifdef _WIN32
+    void* symbol = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), name));
+#else
     void* symbol = dlsym(RTLD_NEXT, name);
+#endif
     if (!symbol) {
         std::fprintf(stderr, "glrecorder: %s not found in libGL\n", name);
         std::abort();
@@ -51,12 +59,28 @@ std::vector<Call> Only(const std::vector<Call>& all, const std::string& name) {
 
 // Each definition notes its call and forwards it. The list holds what geometry, lights, display
 // lists and the effects use; add an entry point here when a test needs it.
+#ifdef _WIN32
+// On Windows every call into opengl32.dll goes through its import pointer, __imp_NAME; the test
+// executable defines that pointer itself, aimed at the recording function, so the linker takes it
+// instead of the import library's.
+#define RECORD(name, params, args, ...)                                                                                \
+    extern "C" void APIENTRY Recorded_##name params {                                                                  \
+        glrecorder::Note(#name, {__VA_ARGS__});                                                                        \
+        static auto real = glrecorder::Real<void(APIENTRY*) params>(#name);                                            \
+        real args;                                                                                                     \
+    }                                                                                                                  \
+    extern "C" {                                                                                                       \
+    void(APIENTRY * __imp_##name) params = Recorded_##name;                                                            \
+    }
+#else
+// The executable's own definitions win over libGL's.
 #define RECORD(name, params, args, ...)                                                                                \
     extern "C" void name params {                                                                                      \
         glrecorder::Note(#name, {__VA_ARGS__});                                                                        \
         static auto real = glrecorder::Real<void(*) params>(#name);                                                    \
         real args;                                                                                                     \
     }
+#endif
 
 RECORD(glBegin, (GLenum mode), (mode), double(mode))
 RECORD(glEnd, (void), ())

@@ -1,15 +1,31 @@
 // The one GL window of a test process, created on first use (a process may create it only once).
 #pragma once
 
+#include "nembra/platform/win.h"
+
 #include <nembra/nembra.h>
 
 namespace testsupport {
 
+// The tests draw into, and read back, a client area of width x height. Where the system frames the
+// window (Windows draws a caption and borders even without a window manager), the window is grown by
+// its frame so that its client area has that size; WIDTH and HEIGHT, and so the GL viewport, stay as asked.
 inline void EnsureGlWindow(const char* title, int width, int height) {
+    using namespace nembra; // the desktop records: nembra's on Linux, the system's on Windows
     static bool created = false;
     if (!created) {
         nembra::CREATEOGLWINDOW(title, width, height, 32, false);
         created = true;
+        RECT outer{}, client{};
+        win::GetWindowRect(nembra::HWINDOW, &outer);
+        win::GetClientRect(nembra::HWINDOW, &client);
+        const int growX = width - (client.right - client.left), growY = height - (client.bottom - client.top);
+        if (growX != 0 || growY != 0) {
+            win::MoveWindow(nembra::HWINDOW, outer.left, outer.top, outer.right - outer.left + growX,
+                            outer.bottom - outer.top + growY, 1);
+            // The GL's drawable takes the new size at the next swap.
+            SwapBuffers(nembra::DCWINDOW);
+        }
     }
 }
 

@@ -27,6 +27,13 @@ inline constexpr int kReadOnly = O_RDONLY | O_CLOEXEC;
 // `reason` set to a short phrase ("cannot open: No such file or directory", "file too large").
 inline bool ReadWholeFile(const char* path, std::int64_t maxBytes, std::vector<std::uint8_t>& bytes,
                           std::string& reason) {
+#ifdef _WIN32
+    // Windows refuses to open a folder at all ("Permission denied"); say what it is, as on Linux.
+    if (struct stat folder{}; ::stat(path, &folder) == 0 && S_ISDIR(folder.st_mode)) {
+        reason = std::string("cannot read: ") + std::strerror(EISDIR);
+        return false;
+    }
+#endif
     struct Descriptor {
         int fd;
         ~Descriptor() {

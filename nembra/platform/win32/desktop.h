@@ -20,6 +20,7 @@ inline namespace desktop {
 
 // Windows, classes, messages.
 using ::BeginPaint;
+using ::CallWindowProcA;
 using ::CreateStatusWindowA;
 using ::CreateWindowExA;
 using ::DefWindowProcA;
@@ -27,13 +28,17 @@ using ::DestroyWindow;
 using ::DispatchMessageA;
 using ::EndPaint;
 using ::GetClassInfoExA;
+using ::GetClientRect;
 using ::GetDlgCtrlID;
 using ::GetForegroundWindow;
 using ::GetMessageA;
 using ::GetModuleHandleA;
 using ::GetParent;
+using ::GetWindowLongPtrA;
 using ::GetWindowRect;
+using ::GetWindowTextA;
 using ::InvalidateRect;
+using ::IsWindow;
 using ::MessageBoxA;
 using ::MoveWindow;
 using ::PeekMessageA;
@@ -42,11 +47,14 @@ using ::PostQuitMessage;
 using ::RegisterClassA;
 using ::RegisterClassExA;
 using ::SendMessageA;
+using ::SetWindowLongPtrA;
+using ::SetWindowTextA;
 using ::ShowWindow;
 using ::TranslateMessage;
 using ::UpdateWindow;
 
 // Input, system.
+using ::GetCapture;
 using ::GetCursorPos;
 using ::GetSystemMetrics;
 using ::GetTickCount;
@@ -59,6 +67,7 @@ using ::ChoosePixelFormat;
 using ::GetDC;
 using ::ReleaseDC;
 using ::SetPixelFormat;
+using ::SwapBuffers;
 using ::wglCreateContext;
 using ::wglDeleteContext;
 using ::wglGetCurrentContext;
@@ -73,6 +82,7 @@ using ::CreateDIBSection;
 using ::CreateFontA;
 using ::CreateHalftonePalette;
 using ::CreatePalette;
+using ::CreateRectRgn;
 using ::DeleteDC;
 using ::DeleteObject;
 using ::ExtCreateRegion;
@@ -80,8 +90,10 @@ using ::GetCurrentObject;
 using ::GetDIBColorTable;
 using ::GetDIBits;
 using ::GetObjectA;
+using ::GetRgnBox;
 using ::GetStockObject;
 using ::GetSysColorBrush;
+using ::GetWindowRgn;
 using ::PtInRegion;
 using ::RealizePalette;
 using ::SelectObject;
@@ -89,6 +101,7 @@ using ::SelectPalette;
 using ::SetWindowRgn;
 
 // Cursors, icons, memory.
+using ::DestroyCursor;
 using ::GlobalAlloc;
 using ::GlobalFree;
 using ::GlobalLock;
@@ -97,6 +110,7 @@ using ::GlobalUnlock;
 using ::LoadCursorA;
 using ::LoadCursorFromFileA;
 using ::LoadIconA;
+using ::SetCursor;
 
 HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags);
 

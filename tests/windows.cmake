@@ -1,0 +1,41 @@
+# The Windows suites: those that test behaviour through the public API, cross-built and run under the
+# emulator (Wine). Suites of the X11 stand-in's own internals stay Linux-only.
+
+# GoogleTest built for the target from its sources (Debian's googletest package puts them in /usr/src).
+set(NEMBRA_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the Windows tests")
+if(NOT EXISTS ${NEMBRA_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest's sources are missing at ${NEMBRA_GTEST_SOURCE_DIR} (run scripts/setup.sh)")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${NEMBRA_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+add_library(win_test_main STATIC support/win32_main.cpp)
+target_include_directories(win_test_main PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_link_libraries(win_test_main PUBLIC gtest PRIVATE nembra_warnings)
+
+# The GL call recorder, for the suites where the calls themselves are the contract.
+add_library(glrecorder OBJECT support/glrecorder.cpp)
+target_include_directories(glrecorder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_link_libraries(glrecorder PUBLIC OpenGL::GL PRIVATE nembra_warnings)
+
+set(windows_suites state lights projection geometry scene effects texture bmp)
+foreach(suite IN LISTS windows_suites)
+  set(name ${suite}_test)
+  add_executable(${name} ${suite}_test.cpp)
+  target_link_libraries(${name} PRIVATE nembra win_test_main nembra_warnings)
+  # Every test in a process of its own, as on Linux; a persistent wineserver keeps that cheap.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS windows)
+endforeach()
+
+foreach(suite geometry_test lights_test effects_test scene_test)
+  target_link_libraries(${suite} PRIVATE glrecorder)
+endforeach()
+target_link_libraries(scene_test PRIVATE nembra_demo_scene)
+foreach(suite bmp_test texture_test)
+  target_compile_definitions(${suite} PRIVATE NEMBRA_BMPSUITE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/bmpsuite")
+endforeach()
+# The corpus's reference pictures are PNG files, read with the system's codecs.
+target_sources(texture_test PRIVATE support/png_win32.cpp)
+target_link_libraries(texture_test PRIVATE windowscodecs ole32)
