@@ -11,6 +11,7 @@ packages=(
   libpng-dev libgtest-dev libbenchmark-dev
   xvfb xauth openbox clang-format
   clang libclang-rt-14-dev valgrind imagemagick
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()

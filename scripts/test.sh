@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Nembra and runs every test (under private Xvfb servers that the tests start themselves).
 # A full run (no arguments) then builds and runs the whole suite again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, fuzzes every parser for a minute each and runs the unit tests that need
-# no GL under valgrind; any report fails the run.
+# UndefinedBehaviorSanitizer, fuzzes every parser for a minute each, runs the unit tests that need
+# no GL under valgrind (any report fails the run), and cross-builds for Windows and runs the Windows
+# suites, the demo and the examples under Wine.
 # Usage: scripts/test.sh [extra ctest arguments]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,3 +32,6 @@ fuzz/run.sh 60 "$(realpath -m "${NEMBRA_FUZZ_BUILD_DIR:-build-fuzz}")"
 
 # The unit tests that need no GL, under valgrind's memcheck (build-vg/).
 scripts/valgrind.sh "$(realpath -m "${NEMBRA_VALGRIND_BUILD_DIR:-build-vg}")"
+
+# Windows: the cross build, its suites under Wine, the installed package's demo and examples.
+NEMBRA_BUILD_DIR=$build scripts/windows.sh

@@ -40,13 +40,14 @@ int main(int argc, char** argv) {
 
     // The button takes the size and shape of its normal picture.
     BMPTYPE = folder + "/button";
-    // The button moves itself up 19 and left 3 pixels (room for a frame and caption): it stands at
-    // (149, 281), centred under the ring.
+    // The button moves itself up 19 and left 3 pixels (room for a frame and caption): in a window
+    // without a frame it stands at (149, 281), centred under the ring.
     const HWND button = CreateWindowExA(0, SZHOVERCLASS, "", WS_CHILD | WS_VISIBLE, 152, 300, 0, 0, HWINDOW,
                                         (HMENU)(std::uintptr_t)kButtonId, GetModuleHandleA(nullptr), nullptr);
     RECT box{};
     GetWindowRect(button, &box);
     std::printf("button %dx%d\n", static_cast<int>(box.right - box.left), static_cast<int>(box.bottom - box.top));
+    std::printf("button at %d,%d\n", static_cast<int>(box.left), static_cast<int>(box.top)); // on the screen
 
     // What LOADBMPFROMFILE hands out belongs to the program: here only measured, then deleted.
     HPALETTE palette = 0;

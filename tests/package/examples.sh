@@ -61,58 +61,7 @@ echo "examples: ${#examples[@]} examples built 4 ways each"
 . "$source_dir/scripts/xvfb.sh"
 start_xvfb
 
-# Runs PROGRAM (its stdout to OUT) until its window TITLE shows a picture with at least MIN pixels
-# that are not BACKGROUND, then CHECK (a function, may be empty), then Escape.
-run_example() {
-  local program=$1 title=$2 background=$3 min=$4 check=$5 out=$6
-  local shot="$work/shot.png" shown=0 bg total
-  (cd "$source_dir/examples/$(basename "$program")" && exec "$program") >"$out" 2>"$out.err" </dev/null &
-  local pid=$!
-  "$driver" wait-window "$title" 60 >/dev/null || fail "$program: no window \"$title\""
-  for _ in $(seq 120); do
-    "$driver" screenshot "$title" "$shot"
-    read -r bg total < <("$driver" count-colour "$shot" "$background" 3)
-    if [ $((total - bg)) -ge "$min" ]; then
-      shown=1
-      break
-    fi
-    sleep 0.25
-  done
-  [ "$shown" = 1 ] || { kill "$pid"; fail "$program: the window shows only its background"; }
-  [ -z "$check" ] || "$check" "$pid" "$out" "$title" || { kill "$pid"; fail "$program: $check failed"; }
-  "$driver" key Escape
-  local status=0
-  for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "$program: still running a minute after Escape"; }
-  wait "$pid" || status=$?
-  [ "$status" = 0 ] || fail "$program: exit code $status; stderr: $(cat "$out.err")"
-  [ ! -s "$out.err" ] || fail "$program: wrote to stderr: $(cat "$out.err")"
-}
-
-# The window is cut to the disk, and a click on the button reaches the program.
-check_shaped() {
-  local pid=$1 out=$2 title=$3 count=0 left top width=0 height=0 x y w h
-  for _ in $(seq 300); do # the program cuts its window once it is up
-    read -r count left top width height < <("$driver" shape "$title")
-    [ "$count" -gt 100 ] && break
-    sleep 0.1
-  done
-  [ "$count" -gt 100 ] && [ "$width" -ge 390 ] && [ "$height" -ge 390 ] || {
-    echo "shape: $count rectangles in ${width}x$height" >&2
-    return 1
-  }
-  read -r x y w h < <("$driver" geometry "$title")
-  "$driver" click $((x + 149 + 48)) $((y + 281 + 16)) # the middle of the button (see main.cpp)
-  for _ in $(seq 200); do
-    grep -q '^button 7 clicked$' "$out" && return 0
-    sleep 0.1
-  done
-  echo "no click reported: $(cat "$out")" >&2
-  return 1
-}
+. "$source_dir/tests/package/run_example.sh"
 
 for kind in static shared; do
   for way in cmake pc; do
@@ -121,7 +70,7 @@ for kind in static shared; do
     run_example "$dir-cartoon_torus/cartoon_torus" "Nembra: cartoon torus" 334c7f 20000 "" "$work/out"
     run_example "$dir-outline_text/outline_text" "Nembra: outline text" 0d0d1a 22000 "" "$work/out"
     run_example "$dir-shaped_buttons/shaped_buttons" "Nembra: shaped window" 1a1a26 3000 check_shaped "$work/out"
-    grep -q '^button 96x32$' "$work/out" && grep -q '^1 clicks$' "$work/out" ||
+    lines_of "$work/out" | grep -q '^button 96x32$' && lines_of "$work/out" | grep -q '^1 clicks$' ||
       fail "shaped_buttons ($kind, $way): $(cat "$work/out")"
     echo "examples: $kind library, $way: all ran, showed their pictures and ended with exit code 0"
   done

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Nembra on Windows, from Linux: cross-builds the library, the demo and the Windows test suites with
+# mingw-w64 (cmake/mingw-w64.cmake), then on a private Xvfb with a Wine prefix of its own runs the
+# suites through CTest (Wine is the cross build's emulator) and checks the installed package: the demo
+# and the examples built against it, run and driven from outside (tests/package/windows.sh).
+# Usage: scripts/windows.sh [extra ctest arguments]
+# NEMBRA_WINDOWS_BUILD_DIR (default build-win); NEMBRA_BUILD_DIR, the Linux build whose nembra-xdriver
+# drives the windows (default build; configured here when missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+. scripts/builds.sh
+linux=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
+windows=$(realpath -m "${NEMBRA_WINDOWS_BUILD_DIR:-build-win}")
+if [ ! -f "$linux/CMakeCache.txt" ]; then
+  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_BUILD_TESTS=ON >/dev/null
+fi
+cmake --build "$linux" --target nembra-xdriver >/dev/null
+
+. scripts/xvfb.sh
+start_xvfb
+# A prefix of the build's own, made once; one wineserver kept for the whole run, so that each of the
+# many short test processes starts and ends quickly. Mono and Gecko are not needed (nor installed).
+export WINEPREFIX="$windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$windows"
+wineserver --kill 2>/dev/null || true # one left from an interrupted run
+wineserver --persistent
+trap 'wineserver --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
+wineboot --init >/dev/null 2>&1
+
+# Test discovery runs each suite under Wine while building, so the build comes after the prefix.
+cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_TESTS=ON >/dev/null
+cmake --build "$windows"
+ctest --test-dir "$windows" --output-on-failure -j "$(nproc)" "$@"
+[ $# -eq 0 ] || exit 0
+tests/package/windows.sh "$PWD" "$linux" "$windows"

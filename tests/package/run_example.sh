@@ -1,0 +1,67 @@
+# Sourced by the package checks: runs an example program and checks what a user sees. Needs
+# source_dir, work, driver (nembra-xdriver) and a fail function; runner, when set, is the command the
+# program runs under (wine) and stderr_noise a pattern of lines on standard error that are the
+# runner's own, not the program's.
+
+# The lines of a program's output file, a Windows program's CR LF line ends read as LF.
+lines_of() { tr -d '\r' <"$1"; }
+
+# Runs PROGRAM (its stdout to OUT) until its window TITLE shows a picture with at least MIN pixels
+# that are not BACKGROUND, then CHECK (a function, may be empty), then Escape.
+run_example() {
+  local program=$1 title=$2 background=$3 min=$4 check=$5 out=$6
+  local shot="$work/shot.png" shown=0 bg total
+  local folder
+  folder=$(basename "$program")
+  (cd "$source_dir/examples/${folder%.exe}" && exec ${runner:-} "$program") >"$out" 2>"$out.err" </dev/null &
+  local pid=$!
+  "$driver" wait-window "$title" 60 >/dev/null || fail "$program: no window \"$title\""
+  for _ in $(seq 120); do
+    "$driver" screenshot "$title" "$shot"
+    read -r bg total < <("$driver" count-colour "$shot" "$background" 3)
+    if [ $((total - bg)) -ge "$min" ]; then
+      shown=1
+      break
+    fi
+    sleep 0.25
+  done
+  [ "$shown" = 1 ] || { kill "$pid"; fail "$program: the window shows only its background"; }
+  [ -z "$check" ] || "$check" "$pid" "$out" "$title" || { kill "$pid"; fail "$program: $check failed"; }
+  "$driver" key Escape
+  local status=0
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "$program: still running a minute after Escape"; }
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || fail "$program: exit code $status; stderr: $(cat "$out.err")"
+  local said
+  said=$(lines_of "$out.err" | grep -Ev "${stderr_noise:-^$}" || true)
+  [ -z "$said" ] || fail "$program: wrote to stderr: $said"
+}
+
+# The window is cut to the disk, and a click on the button reaches the program.
+check_shaped() {
+  local pid=$1 out=$2 title=$3 count=0 left top width=0 height=0 x y
+  for _ in $(seq 300); do # the program cuts its window once it is up
+    read -r count left top width height < <("$driver" shape "$title")
+    [ "$count" -gt 100 ] && break
+    sleep 0.1
+  done
+  [ "$count" -gt 100 ] && [ "$width" -ge 390 ] && [ "$height" -ge 390 ] || {
+    echo "shape: $count rectangles in ${width}x$height" >&2
+    return 1
+  }
+  # The program prints where its button stands on the screen; the click goes to the button's middle.
+  read -r x y < <(lines_of "$out" | sed -n 's/^button at \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 \2/p')
+  [ -n "${y:-}" ] || { echo "no button position reported: $(cat "$out")" >&2; return 1; }
+  "$driver" click $((x + 48)) $((y + 16))
+  for _ in $(seq 200); do
+    lines_of "$out" | grep -q '^button 7 clicked$' && return 0
+    sleep 0.1
+  done
+  echo "no click reported: $(cat "$out")" >&2
+  return 1
+}
+
