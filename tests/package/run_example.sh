@@ -53,8 +53,13 @@ check_shaped() {
     echo "shape: $count rectangles in ${width}x$height" >&2
     return 1
   }
-  # The program prints where its button stands on the screen; the click goes to the button's middle.
-  read -r x y < <(lines_of "$out" | sed -n 's/^button at \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 \2/p')
+  # The program prints where its button stands on the screen once the button is made (after the
+  # shape); the click goes to the button's middle.
+  for _ in $(seq 300); do
+    read -r x y < <(lines_of "$out" | sed -n 's/^button at \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 \2/p')
+    [ -n "${y:-}" ] && break
+    sleep 0.1
+  done
   [ -n "${y:-}" ] || { echo "no button position reported: $(cat "$out")" >&2; return 1; }
   "$driver" click $((x + 48)) $((y + 16))
   for _ in $(seq 200); do
