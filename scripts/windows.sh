@@ -23,7 +23,7 @@ start_xvfb
 # A prefix of the build's own, made once; one wineserver kept for the whole run, so that each of the
 # many short test processes starts and ends quickly. Mono and Gecko are not needed (nor installed).
 export WINEPREFIX="$windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$windows"
+mkdir -p "$WINEPREFIX" # the server starts in it; wineboot fills it in
 wineserver --kill 2>/dev/null || true # one left from an interrupted run
 wineserver --persistent
 trap 'wineserver --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
