@@ -246,7 +246,7 @@ void OnClientMessage(WindowRecord* rec, XClientMessageEvent& client) {
 // A window manager that answers the frame-extents request late (busy, or starting up) reports the
 // frame only once the window is mapped.
 void OnPropertyNotify(WindowRecord* rec, XPropertyEvent& property) {
-    if (property.atom == P().atom.NET_FRAME_EXTENTS && property.state == PropertyNewValue && rec->fitsFrame &&
+    if (property.atom == P().atom.NET_FRAME_EXTENTS && property.state == PropertyNewValue && FitsFrame(rec) &&
         property.window == rec->xid)
         FitToFrame(rec);
 }

@@ -244,9 +244,6 @@ void FitToFrame(WindowRecord* rec) {
     Display* dpy = P().display;
     long extents[4] = {0, 0, 0, 0};
     FrameExtents(dpy, rec->xid, extents);
-    if (std::equal(extents, extents + 4, rec->frame))
-        return;
-    std::copy(extents, extents + 4, rec->frame);
     const RECT& outer = rec->outer;
     const int clientWidth = std::max(1, static_cast<int>(outer.right - outer.left - extents[0] - extents[1]));
     const int clientHeight = std::max(1, static_cast<int>(outer.bottom - outer.top - extents[2] - extents[3]));
@@ -414,12 +411,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     }
     if (!child) {
         SetTopLevelProperties(dpy, rec->xid, rec->title, cls->name.c_str(), style);
-        rec->fitsFrame = (style & WS_CAPTION) == WS_CAPTION;
         rec->outer = {x, y, x + width, y + height};
         // The common case: the window manager answers at once, and the window is mapped at its final
         // size. When it answers later, FitToFrame corrects the size on its PropertyNotify.
-        if (rec->fitsFrame && RequestFrameExtents(dpy, rec->xid, extents)) {
-            std::copy(extents, extents + 4, rec->frame);
+        if (FitsFrame(rec.get()) && RequestFrameExtents(dpy, rec->xid, extents)) {
             clientWidth = std::max(1, width - static_cast<int>(extents[0] + extents[1]));
             clientHeight = std::max(1, height - static_cast<int>(extents[2] + extents[3]));
             XResizeWindow(dpy, rec->xid, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
@@ -613,7 +608,6 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     ErrorTrap trap;
     if (!(rec->style & WS_CHILD)) {
         rec->outer = {x, y, x + width, y + height};
-        std::copy(extents, extents + 4, rec->frame);
         SetSizeHints(dpy, rec->xid, rec->style, x, y, clientWidth, clientHeight);
     }
     XMoveResizeWindow(dpy, rec->xid, x, y, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));

@@ -64,12 +64,15 @@ struct WindowRecord {
     GLXWindow glxWindow = 0;
     std::unique_ptr<ControlData> control;
     HRGN shape = 0; // the window region SetWindowRgn gave it; the window owns it
-    // A captioned top-level window keeps the outer rectangle it was asked for and the frame extents its
-    // client size was cut for, so that extents the window manager reports late still give that size.
-    bool fitsFrame = false;
+    // A captioned top-level window keeps the outer rectangle it was asked for, so that frame extents
+    // the window manager reports late still give that size (FitsFrame, FitToFrame).
     RECT outer{};
-    long frame[4] = {0, 0, 0, 0}; // left, right, top, bottom
 };
+
+// A captioned top-level window: its client area is cut to fit the window manager's frame.
+inline bool FitsFrame(const WindowRecord* rec) {
+    return !(rec->style & WS_CHILD) && (rec->style & WS_CAPTION) == WS_CAPTION;
+}
 
 struct DeviceContext {
     HWND hwnd = 0; // 0: the screen
