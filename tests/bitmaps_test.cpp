@@ -12,9 +12,6 @@
 // gtest before Xlib: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+using namespace nembra; // the desktop's names: nembra's own on Linux, the system's on Windows
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testsupport::BmpFile;
@@ -42,21 +40,35 @@ using testsupport::Box;
 using testsupport::RectsOf;
 
 // One region of all the rectangles, made in one ExtCreateRegion call.
-win::HRGN RegionOf(const std::vector<Box>& boxes) {
-    std::vector<std::uint8_t> bytes(sizeof(win::RGNDATAHEADER) + boxes.size() * sizeof(win::RECT));
-    const win::RGNDATAHEADER header{sizeof header, win::RDH_RECTANGLES, static_cast<win::DWORD>(boxes.size()), 0, {}};
+HRGN RegionOf(const std::vector<Box>& boxes) {
+    std::vector<std::uint8_t> bytes(sizeof(RGNDATAHEADER) + boxes.size() * sizeof(RECT));
+    const RGNDATAHEADER header{sizeof header, RDH_RECTANGLES, static_cast<DWORD>(boxes.size()), 0, {}};
     std::memcpy(bytes.data(), &header, sizeof header);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const win::RECT r{boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom};
+        const RECT r{boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom};
         std::memcpy(bytes.data() + sizeof header + i * sizeof r, &r, sizeof r);
     }
-    return win::ExtCreateRegion(nullptr, static_cast<win::DWORD>(bytes.size()),
-                                reinterpret_cast<const win::RGNDATA*>(bytes.data()));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(bytes.size()), reinterpret_cast<const RGNDATA*>(bytes.data()));
+}
+
+// How many GDI objects the process holds, where the desktop counts them (Wine's GetGuiResources
+// answers 0 for every process). Compared as optionals, an uncounted desktop checks nothing.
+std::optional<DWORD> GdiObjects() {
+    const HRGN probe = CreateRectRgn(0, 0, 1, 1);
+    const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    DeleteObject(probe);
+    if (count == 0)
+        return std::nullopt;
+    return count - 1;
+}
+
+std::optional<DWORD> OneMore(std::optional<DWORD> count) {
+    return count ? std::optional<DWORD>(*count + 1) : std::nullopt;
 }
 
 std::string WriteFixture(const std::string& name, const Bytes& bytes) {
     const fs::path path = testsupport::TempDir() / name;
-    EXPECT_TRUE(testsupport::WriteFile(path, bytes));
+    EXPECT_TRUE(testsupport::WriteFile(path.string(), bytes));
     return path.string();
 }
 
@@ -110,17 +122,16 @@ class BitmapToRegion : public testing::TestWithParam<RegionCase> {};
 TEST_P(BitmapToRegion, CoversTheOpaquePixels) {
     const RegionCase& c = GetParam();
     const std::string file = WriteFixture(std::string(c.name) + ".bmp", c.file);
-    const win::DWORD objects = win::GetGuiResources(win::GetCurrentProcess(), win::GR_GDIOBJECTS);
-    const win::HRGN region = nembra::BITMAPTOREGION(file.c_str(), c.transColor, c.tolerance);
-    ASSERT_NE(region, 0u) << "an empty region is still a region";
-    EXPECT_EQ(win::GetGuiResources(win::GetCurrentProcess(), win::GR_GDIOBJECTS), objects + 1)
-        << "everything but the result is deleted";
-    const win::HRGN expected = RegionOf(c.region);
-    EXPECT_TRUE(win::EqualRgn(region, expected)) << testing::PrintToString(RectsOf(region));
-    win::RECT box;
-    EXPECT_EQ(win::GetRgnBox(region, &box) == win::NULLREGION, c.region.empty());
-    win::DeleteObject(expected);
-    win::DeleteObject(region);
+    const std::optional<DWORD> objects = GdiObjects();
+    const HRGN region = nembra::BITMAPTOREGION(file.c_str(), c.transColor, c.tolerance);
+    ASSERT_NE(region, HRGN{}) << "an empty region is still a region";
+    EXPECT_EQ(GdiObjects(), OneMore(objects)) << "everything but the result is deleted";
+    const HRGN expected = RegionOf(c.region);
+    EXPECT_TRUE(EqualRgn(region, expected)) << testing::PrintToString(RectsOf(region));
+    RECT box;
+    EXPECT_EQ(GetRgnBox(region, &box) == NULLREGION, c.region.empty());
+    DeleteObject(expected);
+    DeleteObject(region);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 0, 2, 1}, {4, 0, 9, 1}}}),
     [](const testing::TestParamInfo<RegionCase>& info) { return info.param.name; });
 
+#ifndef _WIN32 // GlobalUsage is the stand-in's count of its global memory; Windows keeps none
 // 2,500 runs (50 rows of 50, a checkerboard, so no two rows coalesce) go through the rectangle buffer in batches: the
 // same region as all runs given at once, from a buffer that grew to 2,000 rectangles and no further, and was freed.
 TEST(BitmapToRegionBatches, SameRegionAsOneBatchFromABoundedBuffer) {
@@ -196,17 +208,19 @@ TEST(BitmapToRegionBatches, SameRegionAsOneBatchFromABoundedBuffer) {
     ASSERT_EQ(runs.size(), 2500u);
 
     win::GlobalUsage(true);
-    const win::HRGN region = nembra::BITMAPTOREGION(file.c_str(), kMagenta, 1);
+    const HRGN region = nembra::BITMAPTOREGION(file.c_str(), kMagenta, 1);
     const win::GLOBALUSAGE usage = win::GlobalUsage(false);
-    ASSERT_NE(region, 0u);
-    const win::HRGN whole = RegionOf(runs);
-    EXPECT_TRUE(win::EqualRgn(region, whole));
+    ASSERT_NE(region, HRGN{});
+    const HRGN whole = RegionOf(runs);
+    EXPECT_TRUE(EqualRgn(region, whole));
     EXPECT_EQ(RectsOf(region).size(), 2500u);
-    EXPECT_EQ(usage.largest, sizeof(win::RGNDATAHEADER) + 2000 * sizeof(win::RECT));
+    EXPECT_EQ(usage.largest, sizeof(RGNDATAHEADER) + 2000 * sizeof(RECT));
     EXPECT_EQ(usage.blocks, 0u);
-    win::DeleteObject(whole);
-    win::DeleteObject(region);
+    DeleteObject(whole);
+    DeleteObject(region);
 }
+
+#endif
 
 TEST(BitmapToRegionDeath, TransColorWithBit31StopsWithTheBoundCheck) {
     const std::string file = WriteFixture("white.bmp", Picture24({{W, W}}));
@@ -215,13 +229,13 @@ TEST(BitmapToRegionDeath, TransColorWithBit31StopsWithTheBoundCheck) {
 }
 
 TEST(BitmapFiles, MissingFileGivesNothingAndLeavesThePalette) {
-    const win::DWORD objects = win::GetGuiResources(win::GetCurrentProcess(), win::GR_GDIOBJECTS);
+    const std::optional<DWORD> objects = GdiObjects();
     const std::string missing = (testsupport::TempDir() / "missing.bmp").string();
-    nembra::HPALETTE pal = 0xDEAD;
-    EXPECT_EQ(nembra::LOADBMPFROMFILE(missing.c_str(), pal), 0u);
-    EXPECT_EQ(pal, 0xDEADu);
-    EXPECT_EQ(nembra::BITMAPTOREGION(missing.c_str(), kMagenta, 1), 0u);
-    EXPECT_EQ(win::GetGuiResources(win::GetCurrentProcess(), win::GR_GDIOBJECTS), objects);
+    HPALETTE pal = win::HandleFromBits<HPALETTE>(0xDEAD);
+    EXPECT_EQ(nembra::LOADBMPFROMFILE(missing.c_str(), pal), HBITMAP{});
+    EXPECT_EQ(win::HandleBits(pal), 0xDEADu);
+    EXPECT_EQ(nembra::BITMAPTOREGION(missing.c_str(), kMagenta, 1), HRGN{});
+    EXPECT_EQ(GdiObjects(), objects);
 }
 
 struct PaletteCase {
@@ -239,24 +253,26 @@ class LoadBmpFromFile : public testing::TestWithParam<PaletteCase> {};
 TEST_P(LoadBmpFromFile, KeepsTheDepthAndMakesAFittingPalette) {
     const PaletteCase& c = GetParam();
     const std::string file = WriteFixture(std::string(c.name) + ".bmp", c.file);
-    nembra::HPALETTE pal = 0;
-    const nembra::HBITMAP bitmap = nembra::LOADBMPFROMFILE(file.c_str(), pal);
-    ASSERT_NE(bitmap, 0u);
-    ASSERT_NE(pal, 0u);
-    win::BITMAP bm{};
-    ASSERT_EQ(win::GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    HPALETTE pal{};
+    const HBITMAP bitmap = nembra::LOADBMPFROMFILE(file.c_str(), pal);
+    ASSERT_NE(bitmap, HBITMAP{});
+    ASSERT_NE(pal, HPALETTE{});
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmBitsPixel, c.bits);
     EXPECT_EQ(bm.bmWidthBytes, (bm.bmWidth * c.bits + 31) / 32 * 4);
 
-    std::vector<win::PALETTEENTRY> entries(300, win::PALETTEENTRY{1, 2, 3, 4});
-    ASSERT_EQ(win::GetPaletteEntries(pal, 0, 300, entries.data()), 256u);
+    std::vector<PALETTEENTRY> entries(300, PALETTEENTRY{1, 2, 3, 4});
+    ASSERT_EQ(GetPaletteEntries(pal, 0, 300, entries.data()), 256u);
     auto rgb = [&](int i) {
-        const win::PALETTEENTRY& e = entries[static_cast<std::size_t>(i)];
+        const PALETTEENTRY& e = entries[static_cast<std::size_t>(i)];
         EXPECT_EQ(e.peFlags, 0) << "entry " << i;
         return std::uint32_t{e.peRed} << 16 | std::uint32_t{e.peGreen} << 8 | e.peBlue;
     };
     if (c.halftone) {
-        // The colour cube, index 36 r + 6 g + b at steps of 51, then greys.
+        // The stand-in's halftone palette: the colour cube, index 36 r + 6 g + b at steps of 51, then greys.
+        // (The system's has a layout of its own, with its static colours first.)
+#ifndef _WIN32
         for (const int i : {0, 5, 30, 180, 215})
             EXPECT_EQ(rgb(i), (i / 36 * 51u) << 16 | (i / 6 % 6 * 51u) << 8 | (i % 6 * 51u)) << "entry " << i;
         for (int i = 216; i < 256; ++i) {
@@ -264,13 +280,14 @@ TEST_P(LoadBmpFromFile, KeepsTheDepthAndMakesAFittingPalette) {
             EXPECT_EQ(rgb(i), grey * 0x010101u) << "entry " << i;
             EXPECT_NE(grey % 51, 0u) << "entry " << i << " repeats a cube grey";
         }
+#endif
     } else {
         for (int i = 0; i < 256; ++i)
             EXPECT_EQ(rgb(i), i < static_cast<int>(c.leading.size()) ? c.leading[static_cast<std::size_t>(i)] : 0u)
                 << "entry " << i;
     }
-    EXPECT_TRUE(win::DeleteObject(pal));
-    EXPECT_TRUE(win::DeleteObject(bitmap));
+    EXPECT_TRUE(DeleteObject(pal));
+    EXPECT_TRUE(DeleteObject(bitmap));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,41 +300,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PaletteCase>& info) { return info.param.name; });
 
 // A bitmap goes into one memory context at a time, and neither it nor the palette is deleted while
-// selected.
+// selected, as the desktop API documents. (Wine deletes a selected object later, when it is taken out,
+// and answers TRUE at once; so this is the stand-in's own rule.)
+#ifndef _WIN32
 TEST(MemoryContexts, SelectionRulesAndDeletion) {
     const std::string file = WriteFixture("select.bmp", PicturePaletted(8, {W, M}, {{0, 1}}));
-    nembra::HPALETTE pal = 0;
-    const nembra::HBITMAP bitmap = nembra::LOADBMPFROMFILE(file.c_str(), pal);
-    ASSERT_NE(bitmap, 0u);
-    const win::HDC first = win::CreateCompatibleDC(0), second = win::CreateCompatibleDC(0);
-    const win::HGDIOBJ stock = win::SelectObject(first, bitmap);
-    EXPECT_NE(stock, 0u) << "a new memory context holds a stock bitmap";
-    EXPECT_EQ(win::SelectObject(second, bitmap), 0u);
-    EXPECT_EQ(win::GetCurrentObject(first, win::OBJ_BITMAP), bitmap);
-    EXPECT_NE(win::SelectPalette(first, pal, 0), 0u);
-    EXPECT_FALSE(win::DeleteObject(bitmap));
-    EXPECT_FALSE(win::DeleteObject(pal));
-    EXPECT_FALSE(win::DeleteObject(stock));
-    EXPECT_EQ(win::SelectObject(first, stock), bitmap);
-    EXPECT_EQ(win::SelectObject(second, bitmap), stock);
-    EXPECT_TRUE(win::DeleteDC(second));
-    EXPECT_TRUE(win::DeleteDC(first));
-    EXPECT_TRUE(win::DeleteObject(bitmap));
-    EXPECT_TRUE(win::DeleteObject(pal));
+    HPALETTE pal{};
+    const HBITMAP bitmap = nembra::LOADBMPFROMFILE(file.c_str(), pal);
+    ASSERT_NE(bitmap, HBITMAP{});
+    const HDC first = CreateCompatibleDC(0), second = CreateCompatibleDC(0);
+    const HGDIOBJ stock = SelectObject(first, bitmap);
+    EXPECT_NE(stock, HGDIOBJ{}) << "a new memory context holds a stock bitmap";
+    EXPECT_EQ(SelectObject(second, bitmap), HGDIOBJ{});
+    EXPECT_EQ(GetCurrentObject(first, OBJ_BITMAP), bitmap);
+    EXPECT_NE(SelectPalette(first, pal, 0), HPALETTE{});
+    EXPECT_FALSE(DeleteObject(bitmap));
+    EXPECT_FALSE(DeleteObject(pal));
+    EXPECT_FALSE(DeleteObject(stock));
+    EXPECT_EQ(SelectObject(first, stock), bitmap);
+    EXPECT_EQ(SelectObject(second, bitmap), stock);
+    EXPECT_TRUE(DeleteDC(second));
+    EXPECT_TRUE(DeleteDC(first));
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_TRUE(DeleteObject(pal));
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------------
 // Real windows: a parent and a child, their messages, and what the X server holds of them.
 
 struct Clicks {
-    std::map<win::HWND, int> downs;
+    std::map<HWND, int> downs;
 };
 Clicks g_clicks;
 
-win::LRESULT RecordingProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    if (message == win::WM_LBUTTONDOWN)
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN)
         ++g_clicks.downs[hwnd];
-    return win::DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 class WindowFixture : public testing::Test {
@@ -325,19 +345,19 @@ protected:
     static constexpr const char* kTitle = "Finestra delle regioni";
 
     void SetUp() override {
-        win::WNDCLASSA wc{};
+        WNDCLASSA wc{};
         wc.lpfnWndProc = RecordingProc;
-        wc.hInstance = win::GetModuleHandleA(nullptr);
+        wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "RegionTestWindow";
-        static const win::ATOM atom = win::RegisterClassA(&wc);
+        static const ATOM atom = RegisterClassA(&wc);
         ASSERT_NE(atom, 0);
-        parent_ = win::CreateWindowExA(0, wc.lpszClassName, kTitle, win::WS_POPUP | win::WS_VISIBLE, 0, 0, 200, 150, 0,
-                                       0, wc.hInstance, nullptr);
-        ASSERT_NE(parent_, 0u);
-        child_ = win::CreateWindowExA(0, wc.lpszClassName, "", win::WS_CHILD | win::WS_VISIBLE, 20, 30, 40, 40, parent_,
-                                      7, wc.hInstance, nullptr);
-        ASSERT_NE(child_, 0u);
-        client_ = std::make_unique<xsupport::XClient>(std::getenv("DISPLAY"));
+        parent_ = CreateWindowExA(0, wc.lpszClassName, kTitle, WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, 0, 0,
+                                  wc.hInstance, nullptr);
+        ASSERT_NE(parent_, HWND{});
+        child_ = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 20, 30, 40, 40, parent_,
+                                 win::HandleFromBits<HMENU>(7), wc.hInstance, nullptr);
+        ASSERT_NE(child_, HWND{});
+        client_ = std::make_unique<xsupport::XClient>();
         parentXid_ = client_->waitForWindow(kTitle, 30s);
         ASSERT_NE(parentXid_, 0u);
         const std::vector<unsigned long> children = client_->children(parentXid_);
@@ -348,34 +368,28 @@ protected:
 
     void TearDown() override {
         if (parent_)
-            win::DestroyWindow(parent_);
+            DestroyWindow(parent_);
     }
 
     // Dispatches what arrives for a while.
     void Pump(std::chrono::milliseconds time) {
         const auto end = std::chrono::steady_clock::now() + time;
         while (std::chrono::steady_clock::now() < end) {
-            win::MSG msg;
-            while (win::PeekMessageA(&msg, 0, 0, 0, win::PM_REMOVE))
-                win::DispatchMessageA(&msg);
+            MSG msg;
+            while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
             std::this_thread::sleep_for(5ms);
         }
     }
 
-    Display* dpy() { return static_cast<Display*>(client_->nativeDisplay()); }
-
     std::vector<Box> ShapeRects() {
-        int count = 0, ordering = 0;
-        XRectangle* rects = XShapeGetRectangles(dpy(), childXid_, ShapeBounding, &count, &ordering);
         std::vector<Box> boxes;
-        for (int i = 0; i < count; ++i)
-            boxes.push_back({rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height});
-        if (rects)
-            XFree(rects);
+        for (const xsupport::XClient::Geometry& r : client_->shapeRectangles(childXid_))
+            boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
         return boxes;
     }
 
-    win::HWND parent_ = 0, child_ = 0;
+    HWND parent_{}, child_{};
     std::unique_ptr<xsupport::XClient> client_;
     unsigned long parentXid_ = 0, childXid_ = 0;
 };
@@ -385,16 +399,19 @@ protected:
 // replaced or removed.
 TEST_F(WindowFixture, WindowRegionShapesTheChildAndItsInput) {
     const std::vector<Box> shape = {{0, 0, 40, 20}, {0, 20, 20, 40}}; // an L: the lower right quarter is cut
-    const win::DWORD objects = win::GetGuiResources(win::GetCurrentProcess(), win::GR_GDIOBJECTS);
-    const win::HRGN region = RegionOf(shape);
-    ASSERT_TRUE(win::SetWindowRgn(child_, region, 1));
-    EXPECT_FALSE(win::DeleteObject(region)) << "the window owns its region";
+    const std::optional<DWORD> objects = GdiObjects();
+    const HRGN region = RegionOf(shape);
+    ASSERT_TRUE(SetWindowRgn(child_, region, 1));
+    EXPECT_FALSE(DeleteObject(region)) << "the window owns its region";
     client_->sync();
     EXPECT_EQ(ShapeRects(), shape);
-    const win::HRGN copy = win::CreateRectRgn(0, 0, 0, 0);
-    EXPECT_EQ(win::GetWindowRgn(child_, copy), win::COMPLEXREGION);
-    EXPECT_TRUE(win::EqualRgn(copy, region));
-    win::DeleteObject(copy);
+    // The handle is the window's now (the system may even have let it go), so the copy is compared with
+    // a region of the same shape.
+    const HRGN copy = CreateRectRgn(0, 0, 0, 0), same = RegionOf(shape);
+    EXPECT_EQ(GetWindowRgn(child_, copy), COMPLEXREGION);
+    EXPECT_TRUE(EqualRgn(copy, same));
+    DeleteObject(copy);
+    DeleteObject(same);
 
     const std::optional<xsupport::XClient::Geometry> where = client_->geometry(childXid_);
     ASSERT_TRUE(where);
@@ -409,18 +426,17 @@ TEST_F(WindowFixture, WindowRegionShapesTheChildAndItsInput) {
     EXPECT_EQ(g_clicks.downs[parent_], 1);
 
     // A new region frees the old one; removing the shape frees that one and gives the whole window back.
-    ASSERT_TRUE(win::SetWindowRgn(child_, win::CreateRectRgn(0, 0, 10, 10), 0));
-    EXPECT_EQ(win::GetGuiResources(win::GetCurrentProcess(), win::GR_GDIOBJECTS), objects + 1);
-    ASSERT_TRUE(win::SetWindowRgn(child_, 0, 0));
-    EXPECT_EQ(win::GetGuiResources(win::GetCurrentProcess(), win::GR_GDIOBJECTS), objects);
+    ASSERT_TRUE(SetWindowRgn(child_, CreateRectRgn(0, 0, 10, 10), 0));
+    EXPECT_EQ(GdiObjects(), OneMore(objects));
+    ASSERT_TRUE(SetWindowRgn(child_, 0, 0));
+    EXPECT_EQ(GdiObjects(), objects);
     client_->sync();
     EXPECT_EQ(ShapeRects(), (std::vector<Box>{{0, 0, 40, 40}}));
 
-    ASSERT_TRUE(win::SetWindowRgn(child_, win::CreateRectRgn(0, 0, 5, 5), 0));
-    win::DestroyWindow(parent_);
-    parent_ = 0;
-    EXPECT_EQ(win::GetGuiResources(win::GetCurrentProcess(), win::GR_GDIOBJECTS), objects)
-        << "the region goes with its window";
+    ASSERT_TRUE(SetWindowRgn(child_, CreateRectRgn(0, 0, 5, 5), 0));
+    DestroyWindow(parent_);
+    parent_ = {};
+    EXPECT_EQ(GdiObjects(), objects) << "the region goes with its window";
 }
 
 // Pictures of two depths copied into the child with BitBlt: the X server holds their colours, the second
@@ -436,44 +452,57 @@ TEST_F(WindowFixture, BitBltPutsTheBitmapIntoTheWindow) {
             indices[y][x] = (x + y) % 2;
     const std::string fileB = WriteFixture("blitB.bmp", PicturePaletted(4, table, indices));
 
-    nembra::HPALETTE palA = 0, palB = 0;
-    const nembra::HBITMAP a = nembra::LOADBMPFROMFILE(fileA.c_str(), palA);
-    const nembra::HBITMAP b = nembra::LOADBMPFROMFILE(fileB.c_str(), palB);
-    ASSERT_NE(a, 0u);
-    ASSERT_NE(b, 0u);
-    const win::HDC memA = win::CreateCompatibleDC(0), memB = win::CreateCompatibleDC(0);
-    const win::HGDIOBJ oldA = win::SelectObject(memA, a), oldB = win::SelectObject(memB, b);
-    win::PAINTSTRUCT ps;
-    const win::HDC dc = win::BeginPaint(child_, &ps);
-    ASSERT_NE(dc, 0u);
-    EXPECT_TRUE(win::BitBlt(dc, 0, 0, 40, 40, memA, 0, 0, win::SRCCOPY));
-    EXPECT_TRUE(win::BitBlt(dc, 25, 20, 30, 30, memB, 2, 0, win::SRCCOPY)); // runs past the window's edges
-    win::EndPaint(child_, &ps);
+    HPALETTE palA{}, palB{};
+    const HBITMAP a = nembra::LOADBMPFROMFILE(fileA.c_str(), palA);
+    const HBITMAP b = nembra::LOADBMPFROMFILE(fileB.c_str(), palB);
+    ASSERT_NE(a, HBITMAP{});
+    ASSERT_NE(b, HBITMAP{});
+    const HDC memA = CreateCompatibleDC(0), memB = CreateCompatibleDC(0);
+    const HGDIOBJ oldA = SelectObject(memA, a), oldB = SelectObject(memB, b);
+    // Painted as a WM_PAINT would: BeginPaint draws only where the window waits for its paint.
+    ASSERT_TRUE(InvalidateRect(child_, nullptr, 0));
+    PAINTSTRUCT ps;
+    const HDC dc = BeginPaint(child_, &ps);
+    ASSERT_NE(dc, HDC{});
+    EXPECT_TRUE(BitBlt(dc, 0, 0, 40, 40, memA, 0, 0, SRCCOPY));
+    EXPECT_TRUE(BitBlt(dc, 25, 20, 30, 30, memB, 2, 0, SRCCOPY)); // runs past the window's edges
+    EndPaint(child_, &ps);
     client_->sync();
 
-    int width = 0, height = 0;
-    const std::vector<std::uint8_t> rgb = client_->captureRgb(childXid_, width, height);
-    ASSERT_EQ(width, 40);
-    ASSERT_EQ(height, 40);
-    int wrong = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const bool fromB = x >= 25 && y >= 20;
-            const std::uint32_t want =
-                fromB ? table[static_cast<std::size_t>((x - 25 + 2 + y - 20) % 2)] : colourA(x, y);
-            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 40 + x) * 3];
-            const std::uint32_t got = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-            if (got != want && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " instead of " << want;
+    // What the screen shows, read until it is the picture: the system may put a window's drawing on the
+    // screen a little later (Wine does, while the program works off its messages).
+    auto wrongPixels = [&](bool report) {
+        int width = 0, height = 0;
+        const std::vector<std::uint8_t> rgb = client_->captureRgb(childXid_, width, height);
+        if (width != 40 || height != 40) {
+            if (report)
+                ADD_FAILURE() << "captured " << width << "x" << height;
+            return 40 * 40;
         }
-    EXPECT_EQ(wrong, 0);
+        int wrong = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool fromB = x >= 25 && y >= 20;
+                const std::uint32_t want =
+                    fromB ? table[static_cast<std::size_t>((x - 25 + 2 + y - 20) % 2)] : colourA(x, y);
+                const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 40 + x) * 3];
+                const std::uint32_t got = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+                if (got != want && wrong++ < 5 && report)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " instead of " << want;
+            }
+        return wrong;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (wrongPixels(false) != 0 && std::chrono::steady_clock::now() < deadline)
+        Pump(20ms);
+    EXPECT_EQ(wrongPixels(true), 0);
 
-    win::SelectObject(memA, oldA);
-    win::SelectObject(memB, oldB);
-    win::DeleteDC(memA);
-    win::DeleteDC(memB);
-    for (const win::HGDIOBJ object : {a, b, palA, palB})
-        win::DeleteObject(object);
+    SelectObject(memA, oldA);
+    SelectObject(memB, oldB);
+    DeleteDC(memA);
+    DeleteDC(memB);
+    for (const HGDIOBJ object : std::initializer_list<HGDIOBJ>{a, b, palA, palB})
+        DeleteObject(object);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Image hover buttons as a user meets them: real windows under Xvfb, real pointer input through XTest,
-// pictures read back from the X server, clicks as the parent window receives them.
+// Image hover buttons as a user meets them: real windows, real pointer input from outside the program
+// (XTest under Xvfb, SendInput on Windows), pictures read back from the screen, clicks as the parent
+// window receives them.
 #include <nembra/nembra.h>
 
 #include "nembra/platform/win.h"
@@ -11,17 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
-
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace nembra;
 using namespace std::chrono_literals;
@@ -49,7 +48,7 @@ WNDPROC g_parentProc = nullptr;
 LRESULT ParentRecorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE)
         g_parentSeen.push_back({message, wParam, lParam});
-    return win::CallWindowProcA(g_parentProc, hwnd, message, wParam, lParam);
+    return CallWindowProcA(g_parentProc, hwnd, message, wParam, lParam);
 }
 
 std::vector<Seen> ParentSeen(UINT message) {
@@ -65,8 +64,8 @@ void EnsureParent() {
     if (made)
         return;
     testsupport::EnsureGlWindow(kTitle, 320, 240);
-    g_parentProc = reinterpret_cast<WNDPROC>(
-        win::SetWindowLongPtrA(HWINDOW, win::GWLP_WNDPROC, reinterpret_cast<LRESULT>(&ParentRecorder)));
+    g_parentProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(HWINDOW, GWLP_WNDPROC, reinterpret_cast<LRESULT>(&ParentRecorder)));
     made = true;
 }
 
@@ -76,9 +75,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     for (;;) {
         MSG msg;
         // Bounded, so that a window that never stops asking to be painted fails instead of hanging.
-        for (int i = 0; i < 1000 && win::PeekMessageA(&msg, 0, 0, 0, win::PM_REMOVE); ++i) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessageA(&msg);
+        for (int i = 0; i < 1000 && PeekMessageA(&msg, 0, 0, 0, PM_REMOVE); ++i) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
         }
         if (done())
             return true;
@@ -121,8 +120,8 @@ public:
     Button(const Button&) = delete;
     Button& operator=(const Button&) = delete;
     ~Button() {
-        if (win::IsWindow(hwnd_))
-            win::DestroyWindow(hwnd_);
+        if (IsWindow(hwnd_))
+            DestroyWindow(hwnd_);
     }
     operator HWND() const { return hwnd_; }
 
@@ -130,12 +129,14 @@ private:
     HWND hwnd_;
 };
 
+bool PicturesOnScreen();
+
 Button MakeButton(const std::string& bmpType, int width = 10, int height = 10) {
     EnsureParent();
+    PicturesOnScreen(); // probed before the test's own windows and input
     BMPTYPE = bmpType;
-    const HWND button =
-        win::CreateWindowExA(0, SZHOVERCLASS, "", win::WS_CHILD | win::WS_VISIBLE, 50, 60, width, height, HWINDOW,
-                             static_cast<HMENU>(kId), win::GetModuleHandleA(nullptr), nullptr);
+    const HWND button = CreateWindowExA(0, SZHOVERCLASS, "", WS_CHILD | WS_VISIBLE, 50, 60, width, height, HWINDOW,
+                                        win::HandleFromBits<HMENU>(kId), GetModuleHandleA(nullptr), nullptr);
     PumpFor(100ms);
     return Button(button);
 }
@@ -143,7 +144,7 @@ Button MakeButton(const std::string& bmpType, int width = 10, int height = 10) {
 std::uintptr_t State(HWND button) { return win::GetPropA(button, HOVERMODE); }
 
 struct Screen {
-    xsupport::XClient x{std::getenv("DISPLAY")};
+    xsupport::XClient x;
 
     // The X window of a child of the GL window with the given size.
     unsigned long ChildOfSize(int width, int height) {
@@ -167,8 +168,8 @@ struct Screen {
     }
 
     void MoveTo(HWND button, int cx, int cy) {
-        win::RECT r{};
-        win::GetWindowRect(button, &r);
+        RECT r{};
+        GetWindowRect(button, &r);
         x.movePointer(r.left + cx, r.top + cy);
         x.sync();
     }
@@ -176,12 +177,59 @@ struct Screen {
 
 std::string Prefix(const std::string& name) { return (testsupport::TempDir() / name).string(); }
 
+// Whether what a child of the GL window paints reaches the screen, where the pictures are read back.
+// Under Wine it does not: a child that copies a picture into itself (or fills itself with FillRect)
+// leaves the parent's background on the screen. There the pictures go unread; the states that choose
+// them are still checked.
+HDC g_probePicture = 0;
+
+bool PicturesOnScreen() {
+    static const bool onScreen = [] {
+        constexpr std::uint32_t kProbe = 0x123456; // 0xRRGGBB
+        EnsureParent();
+        // A 20 x 20 picture of the probe colour, copied into the window as the buttons copy theirs.
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 20, 20, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        g_probePicture = CreateCompatibleDC(0);
+        const HBITMAP picture = CreateDIBSection(g_probePicture, &info, DIB_RGB_COLORS, &bits, 0, 0);
+        std::fill_n(static_cast<std::uint32_t*>(bits), 20 * 20, kProbe);
+        const HGDIOBJ before = SelectObject(g_probePicture, picture);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message != WM_PAINT)
+                return DefWindowProcA(hwnd, message, wParam, lParam);
+            PAINTSTRUCT ps;
+            BitBlt(BeginPaint(hwnd, &ps), 0, 0, 20, 20, g_probePicture, 0, 0, SRCCOPY);
+            EndPaint(hwnd, &ps);
+            return 0;
+        };
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "ButtonTestProbe";
+        RegisterClassA(&wc);
+        const HWND probe = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 200, 150, 20, 20, HWINDOW,
+                                           HMENU{}, wc.hInstance, nullptr);
+        Screen screen;
+        const unsigned long xid = screen.ChildOfSize(20, 20);
+        const bool shown = xid && PumpUntil([&] { return screen.PixelOf(xid, 10, 10) == kProbe; }, 5000ms);
+        DestroyWindow(probe);
+        SelectObject(g_probePicture, before);
+        DeleteObject(picture);
+        DeleteDC(g_probePicture);
+        if (!shown)
+            std::fprintf(stderr, "note: a child of the GL window does not show its painting on this desktop; "
+                                 "the pictures are not read back\n");
+        return shown;
+    }();
+    return onScreen;
+}
+
 TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
     WritePictures(Prefix("ok"));
     const Button button = MakeButton(Prefix("ok"));
-    ASSERT_NE(button, 0u);
-    win::RECT r{};
-    win::GetWindowRect(button, &r);
+    ASSERT_NE(button, HWND{});
+    RECT r{};
+    GetWindowRect(button, &r);
     EXPECT_EQ(r.right - r.left, kWidth);
     EXPECT_EQ(r.bottom - r.top, kHeight);
     EXPECT_EQ(State(button), 1u);
@@ -191,24 +239,22 @@ TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
     Screen screen;
     const unsigned long xid = screen.ChildOfSize(kWidth, kHeight);
     ASSERT_NE(xid, 0u);
-    // The bounding shape, as the X server reports it, covers exactly the opaque pixels.
-    auto* dpy = static_cast<Display*>(screen.x.nativeDisplay());
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(dpy, xid, ShapeBounding, &count, &ordering);
+    // The bounding shape, as the desktop reports it, covers exactly the opaque pixels.
     std::vector<int> covered(kWidth * kHeight, 0);
-    for (int i = 0; i < count; ++i)
-        for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y)
-            for (int x = rects[i].x; x < rects[i].x + rects[i].width; ++x)
+    for (const xsupport::XClient::Geometry& r : screen.x.shapeRectangles(xid))
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
                 if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
                     ++covered[y * kWidth + x];
-    XFree(rects);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             ASSERT_EQ(covered[y * kWidth + x], x < kCorner && y < kCorner ? 0 : 1) << "pixel " << x << ", " << y;
-    EXPECT_EQ(screen.PixelOf(xid, kWidth / 2, kHeight / 2), kNormal);
+    if (PicturesOnScreen()) {
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, kWidth / 2, kHeight / 2) == kNormal; }));
+    }
 
     // With BMPTYPE empty the pictures come from the current directory.
-    const std::string cwd = std::filesystem::current_path();
+    const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(testsupport::TempDir());
     testsupport::WriteFile("N.BMP",
                            testsupport::BmpFile{.width = 24,
@@ -217,15 +263,15 @@ TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
                                .Build());
     const Button plain = MakeButton("");
     std::filesystem::current_path(cwd);
-    win::GetWindowRect(plain, &r);
+    GetWindowRect(plain, &r);
     EXPECT_EQ(r.right - r.left, 24);
     EXPECT_EQ(r.bottom - r.top, 12);
 
     // Made empty, as a control that sizes itself is on the desktop, it still takes its picture's size.
     const Button empty = MakeButton(Prefix("ok"), 0, 0);
-    ASSERT_NE(empty, 0u);
-    win::RECT emptyRect{};
-    win::GetWindowRect(empty, &emptyRect);
+    ASSERT_NE(empty, HWND{});
+    RECT emptyRect{};
+    GetWindowRect(empty, &emptyRect);
     EXPECT_EQ(emptyRect.right - emptyRect.left, kWidth);
     EXPECT_EQ(emptyRect.bottom - emptyRect.top, kHeight);
 }
@@ -239,13 +285,17 @@ TEST(HoverButton, HoverShowsItsPictureAndLeavingReleasesTheCapture) {
 
     screen.MoveTo(button, kWidth / 2, kHeight / 2);
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 2; }));
-    EXPECT_EQ(win::GetCapture(), button);
-    EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kHover; }));
+    EXPECT_EQ(GetCapture(), button);
+    if (PicturesOnScreen()) {
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kHover; }));
+    }
 
     screen.MoveTo(button, kWidth + 20, kHeight / 2); // over the parent
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 1; }));
-    EXPECT_EQ(win::GetCapture(), 0u);
-    EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kNormal; }));
+    EXPECT_EQ(GetCapture(), HWND{});
+    if (PicturesOnScreen()) {
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kNormal; }));
+    }
 
     // Coming back over the cut-away corner is not coming back over the button.
     screen.MoveTo(button, 2, 2);
@@ -282,10 +332,12 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     screen.x.buttonDown(1);
     screen.x.sync();
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 3; }));
-    EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kPressed; }));
+    if (PicturesOnScreen()) {
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kPressed; }));
+    }
     screen.MoveTo(button, kWidth + 30, 15);
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 1; }));
-    EXPECT_EQ(win::GetCapture(), 0u);
+    EXPECT_EQ(GetCapture(), HWND{});
     screen.x.buttonUp(1);
     screen.x.sync();
     settle();
@@ -303,9 +355,16 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     ASSERT_EQ(ParentSeen(WM_COMMAND).size(), 1u);
     EXPECT_EQ(ParentSeen(WM_COMMAND)[0].wParam, static_cast<WPARAM>(kId));
     EXPECT_EQ(ParentSeen(WM_COMMAND)[0].lParam, 0);
-    // Released, the button shows its normal picture although the cursor is still over it.
+    // Released, the button shows its normal picture although the cursor is still over it. Windows then
+    // sends a mouse move of its own, as it does when the capture ends, and that one hovers again.
+#ifdef _WIN32
+    EXPECT_EQ(State(button), 2u);
+#else
     EXPECT_EQ(State(button), 1u);
-    EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kNormal; }));
+#endif
+    if (PicturesOnScreen()) {
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kNormal; }));
+    }
 
     // A press that begins over the GL window starts its drag: the window holds the mouse capture, so
     // the button carried over stays normal and the release there is no click.
@@ -335,7 +394,7 @@ WNDPROC g_buttonProc = nullptr;
 std::vector<std::string> g_leftAfterDestroy;
 
 LRESULT DestroySpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT result = win::CallWindowProcA(g_buttonProc, hwnd, message, wParam, lParam);
+    const LRESULT result = CallWindowProcA(g_buttonProc, hwnd, message, wParam, lParam);
     if (message == WM_DESTROY)
         for (const char* name : {NORMALBMP, HOVERBMP, PRESSBMP, BUTTONRGN, HOVERMODE})
             if (win::GetPropA(hwnd, name) != 0)
@@ -346,22 +405,22 @@ LRESULT DestroySpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 TEST(HoverButton, DestructionReleasesPicturesAndPropertiesAndRegion) {
     WritePictures(Prefix("gone"));
     const Button button = MakeButton(Prefix("gone"));
-    const auto normal = static_cast<HDC>(win::GetPropA(button, NORMALBMP));
-    const HGDIOBJ bitmap = win::GetCurrentObject(normal, win::OBJ_BITMAP);
-    const HGDIOBJ palette = win::GetCurrentObject(normal, win::OBJ_PAL);
-    const auto region = static_cast<HRGN>(win::GetPropA(button, BUTTONRGN));
-    win::BITMAP bm{};
-    ASSERT_NE(win::GetObjectA(bitmap, sizeof bm, &bm), 0);
-    ASSERT_NE(win::GetPaletteEntries(palette, 0, 0, nullptr), 0u);
-    ASSERT_TRUE(win::PtInRegion(region, 20, 15));
+    const auto normal = win::HandleFromBits<HDC>(win::GetPropA(button, NORMALBMP));
+    const HGDIOBJ bitmap = GetCurrentObject(normal, OBJ_BITMAP);
+    const HGDIOBJ palette = GetCurrentObject(normal, OBJ_PAL);
+    const auto region = win::HandleFromBits<HRGN>(win::GetPropA(button, BUTTONRGN));
+    BITMAP bm{};
+    ASSERT_NE(GetObjectA(bitmap, sizeof bm, &bm), 0);
+    ASSERT_NE(GetPaletteEntries(static_cast<HPALETTE>(palette), 0, 0, nullptr), 0u);
+    ASSERT_TRUE(PtInRegion(region, 20, 15));
 
-    g_buttonProc = reinterpret_cast<WNDPROC>(
-        win::SetWindowLongPtrA(button, win::GWLP_WNDPROC, reinterpret_cast<LRESULT>(&DestroySpy)));
-    ASSERT_TRUE(win::DestroyWindow(button));
+    g_buttonProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LRESULT>(&DestroySpy)));
+    ASSERT_TRUE(DestroyWindow(button));
     EXPECT_TRUE(g_leftAfterDestroy.empty()) << "left: " << g_leftAfterDestroy.front();
-    EXPECT_EQ(win::GetObjectA(bitmap, sizeof bm, &bm), 0) << "the normal picture's bitmap is freed";
-    EXPECT_EQ(win::GetPaletteEntries(palette, 0, 0, nullptr), 0u) << "and its palette";
-    EXPECT_FALSE(win::PtInRegion(region, 20, 15)) << "and the hit-test region";
+    EXPECT_EQ(GetObjectA(bitmap, sizeof bm, &bm), 0) << "the normal picture's bitmap is freed";
+    EXPECT_EQ(GetPaletteEntries(static_cast<HPALETTE>(palette), 0, 0, nullptr), 0u) << "and its palette";
+    EXPECT_FALSE(PtInRegion(region, 20, 15)) << "and the hit-test region";
 }
 
 // Without its normal picture the button keeps its size, has no shape, never hovers and still clicks;
@@ -369,13 +428,14 @@ TEST(HoverButton, DestructionReleasesPicturesAndPropertiesAndRegion) {
 TEST(HoverButton, MissingPicturesKeepTheButtonUsable) {
     Screen screen;
     const Button bare = MakeButton(Prefix("nothing-here"), 30, 20);
-    win::RECT r{};
-    win::GetWindowRect(bare, &r);
+    RECT r{};
+    GetWindowRect(bare, &r);
     EXPECT_EQ(r.right - r.left, 30);
     EXPECT_EQ(r.bottom - r.top, 20);
     EXPECT_EQ(win::GetPropA(bare, BUTTONRGN), 0u);
     PumpFor(100ms);
-    EXPECT_FALSE(win::PeekMessageA(nullptr, bare, WM_PAINT, WM_PAINT, win::PM_NOREMOVE))
+    MSG waiting;
+    EXPECT_FALSE(PeekMessageA(&waiting, bare, WM_PAINT, WM_PAINT, PM_NOREMOVE))
         << "painting nothing still validates the window";
 
     g_parentSeen.clear();
@@ -397,7 +457,7 @@ TEST(HoverButton, MissingPicturesKeepTheButtonUsable) {
     screen.x.sync();
     PumpFor(200ms);
     EXPECT_TRUE(ParentSeen(WM_COMMAND).empty());
-    win::DestroyWindow(bare);
+    DestroyWindow(bare);
 
     WritePictures(Prefix("nohover"), false);
     const Button button = MakeButton(Prefix("nohover"));
@@ -405,7 +465,9 @@ TEST(HoverButton, MissingPicturesKeepTheButtonUsable) {
     screen.MoveTo(button, 20, 15);
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 2; }));
     PumpFor(100ms);
-    EXPECT_EQ(screen.PixelOf(xid, 30, 20), kNormal);
+    if (PicturesOnScreen()) {
+        EXPECT_EQ(screen.PixelOf(xid, 30, 20), kNormal);
+    }
 }
 
 } // namespace

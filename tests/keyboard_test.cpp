@@ -84,7 +84,10 @@ std::vector<int> ChangedKeys(const std::vector<LONGBOOL>& before) {
 
 // Whether the status bar still waits for its repaint: the default path of GLWNDPROC repaints it for a message whose
 // wParam is 0, so this tells whether a message went on to that path.
-bool StatusBarPaintPending() { return win::PeekMessageA(nullptr, HSTATUS, WM_PAINT, WM_PAINT, win::PM_NOREMOVE); }
+bool StatusBarPaintPending() {
+    MSG waiting;
+    return win::PeekMessageA(&waiting, HSTATUS, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+}
 
 class Keyboard : public testing::Test {
 protected:
@@ -97,7 +100,7 @@ protected:
             OGLWINDOWSETTING(ARROW, "", GENERIC, "");
             CREATEOGLWINDOW(kTitle, 800, 600, 32, false);
             g_original = reinterpret_cast<WNDPROC>(
-                win::SetWindowLongPtrA(HWINDOW, win::GWLP_WNDPROC, reinterpret_cast<LRESULT>(&Recorder)));
+                win::SetWindowLongPtrA(HWINDOW, GWLP_WNDPROC, reinterpret_cast<LRESULT>(&Recorder)));
             created = true;
         }
         window_ = x_.waitForWindow(kTitle, 30s);
@@ -123,7 +126,7 @@ protected:
         return PumpUntil([&] { return Count(message, vk) > before; });
     }
 
-    xsupport::XClient x_{std::getenv("DISPLAY")};
+    xsupport::XClient x_;
     unsigned long window_ = 0;
 };
 
@@ -139,6 +142,9 @@ TEST_F(Keyboard, KeyIsDownWhileHeldAndItsReleaseEndsFreeLook) {
 
 // The server's auto-repeat: repeated key-downs and no key-up between them.
 TEST_F(Keyboard, AutoRepeatKeepsTheKeyDown) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the keyboard itself repeats a held key, and input sent by a program does not";
+#endif
     MOUSEFREE = true;
     x_.keyDown("a");
     bool alwaysDown = true;
@@ -162,8 +168,18 @@ struct KeyCase {
 };
 
 const KeyCase kKeys[] = {
-    {"1", 0x31, false},   {"F5", 0x74, false},     {"Left", 0x25, false},    {"KP_5", 0x0C, false},
-    {"KP_5", 0x65, true}, {"KP_Add", 0x6B, false}, {"Shift_L", 0x10, false}, {"Control_L", 0x11, false},
+    {"1", 0x31, false},
+    {"F5", 0x74, false},
+    {"Left", 0x25, false},
+    {"KP_Add", 0x6B, false},
+    {"Shift_L", 0x10, false},
+    {"Control_L", 0x11, false},
+#ifndef _WIN32
+    // The keypad's 5 follows Num Lock. On X the stand-in translates the key; on Windows the keyboard
+    // driver does, and the test's input names the virtual key itself, so there is nothing of ours to check.
+    {"KP_5", 0x0C, false},
+    {"KP_5", 0x65, true},
+#endif
 };
 
 TEST_F(Keyboard, KeysReachTheTableAtTheirVirtualKeyCodes) {

@@ -7,9 +7,11 @@
 // gtest before Xlib: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,12 +20,20 @@
 #include <thread>
 #include <vector>
 
+using namespace nembra; // the desktop's names: nembra's own on Linux, the system's on Windows
 using namespace std::chrono_literals;
 
 namespace {
 
 std::string ProbePath() { return xsupport::buildDir() + "/nembra-msgbox-probe"; }
 
+// A child's output with the line ends of Windows' text mode ("\r\n") made plain.
+std::string Plain(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+#ifndef _WIN32
 std::string DisplayName() {
     const char* name = std::getenv("DISPLAY");
     return name ? name : "";
@@ -43,16 +53,13 @@ std::optional<std::string> ReadProperty(Display* dpy, Window window, const char*
     XFree(data);
     return out;
 }
+#endif
 
 // The box takes the keyboard itself once it is viewable; typing before that would go elsewhere.
 bool WaitFocused(xsupport::XClient& x, unsigned long window, std::chrono::milliseconds timeout) {
-    Display* dpy = static_cast<Display*>(x.nativeDisplay());
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(dpy, &focus, &revert);
-        if (focus == window)
+        if (x.inputFocus() == window)
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -116,7 +123,7 @@ Step StillOpen() { return {Step::StillOpen, {}}; }
 
 struct AnswerCase {
     const char* name;
-    win::UINT type;
+    UINT type;
     std::vector<Step> input;
     int expected;
 };
@@ -127,7 +134,7 @@ class MessageBoxAnswers : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(MessageBoxAnswers, AnswersToUserInput) {
     const AnswerCase& c = GetParam();
-    xsupport::XClient x(DisplayName());
+    xsupport::XClient x;
     xsupport::ChildProcess probe({ProbePath(), "Settare lo schermo intero?", "Video!", std::to_string(c.type)});
     const unsigned long window = x.waitForWindow("Video!", 30s);
     ASSERT_NE(window, 0u) << probe.stderrText();
@@ -138,8 +145,12 @@ TEST_P(MessageBoxAnswers, AnswersToUserInput) {
     std::vector<Box> buttons;
     for (const Step& step : c.input) {
         if ((step.kind == Step::Press || step.kind == Step::Release) && buttons.empty()) {
-            buttons = FindButtons(x, window);
-            ASSERT_EQ(buttons.size(), (c.type & 0xF) == win::MB_OK ? 1u : 2u);
+            // Read once the box shows all its buttons (the system may paint it a little later).
+            const std::size_t count = (c.type & 0xF) == MB_OK ? 1u : 2u;
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while ((buttons = FindButtons(x, window)).size() != count && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(20ms);
+            ASSERT_EQ(buttons.size(), count);
         }
         auto pointAt = [&](int index) {
             const Box& b = buttons.at(static_cast<std::size_t>(index));
@@ -162,46 +173,43 @@ TEST_P(MessageBoxAnswers, AnswersToUserInput) {
     }
     const auto code = probe.wait(60s);
     ASSERT_EQ(code, 0) << probe.stderrText();
-    EXPECT_EQ(probe.stdoutText(), std::to_string(c.expected) + "\n");
+    EXPECT_EQ(Plain(probe.stdoutText()), std::to_string(c.expected) + "\n");
     EXPECT_TRUE(x.waitForWindowGone("Video!", 30s));
 }
 
-using win::MB_DEFBUTTON2;
-using win::MB_ICONQUESTION;
-using win::MB_OK;
-using win::MB_OKCANCEL;
-using win::MB_YESNO;
+const AnswerCase kAnswers[] = {
+    AnswerCase{"YesNoLetterN", MB_YESNO | MB_ICONQUESTION, {Key("n")}, IDNO},
+    AnswerCase{"YesNoLetterY", MB_YESNO, {Key("y")}, IDYES},
+    AnswerCase{"YesNoReturnTakesDefault", MB_YESNO, {Key("Return")}, IDYES},
+    AnswerCase{"YesNoDefButton2Return", MB_YESNO | MB_DEFBUTTON2, {Key("Return")}, IDNO},
+    AnswerCase{"YesNoTabThenSpace", MB_YESNO, {Key("Tab"), Key("space")}, IDNO},
+    AnswerCase{"YesNoShiftTabMovesFocus", MB_YESNO, {ShiftKey("Tab"), Key("Return")}, IDNO},
+    AnswerCase{"YesNoArrowsMoveFocus", MB_YESNO | MB_DEFBUTTON2, {Key("Left"), Key("space")}, IDYES},
+#ifndef _WIN32 // Wine answers IDCANCEL here, where the desktop API documents no effect
+    AnswerCase{"YesNoIgnoresEscapeAndClose", MB_YESNO, {Key("Escape"), Close(), StillOpen(), Key("n")}, IDNO},
+#endif
+    AnswerCase{"YesNoClickNo", MB_YESNO, {Press(1), Release(1)}, IDNO},
+    AnswerCase{"YesNoPressAndReleaseOnDifferentButtons", MB_YESNO, {Press(0), Release(1), StillOpen(), Key("n")}, IDNO},
+    AnswerCase{"OkReturn", MB_OK, {Key("Return")}, IDOK},
+#ifndef _WIN32 // Wine answers IDCANCEL here, where the desktop API documents IDOK
+    AnswerCase{"OkEscape", MB_OK, {Key("Escape")}, IDOK},
+    AnswerCase{"OkCloseRequest", MB_OK, {Close()}, IDOK},
+#endif
+    AnswerCase{"OkCancelEscape", MB_OKCANCEL, {Key("Escape")}, IDCANCEL},
+    AnswerCase{"OkCancelCloseRequest", MB_OKCANCEL, {Close()}, IDCANCEL},
+    AnswerCase{"OkCancelClickCancel", MB_OKCANCEL, {Press(1), Release(1)}, IDCANCEL},
+};
 
 // Suites are named in lower case after the file, so that `ctest -R msgbox` selects them.
-INSTANTIATE_TEST_SUITE_P(
-    msgbox, MessageBoxAnswers,
-    testing::Values(
-        AnswerCase{"YesNoLetterN", MB_YESNO | MB_ICONQUESTION, {Key("n")}, win::IDNO},
-        AnswerCase{"YesNoLetterY", MB_YESNO, {Key("y")}, win::IDYES},
-        AnswerCase{"YesNoReturnTakesDefault", MB_YESNO, {Key("Return")}, win::IDYES},
-        AnswerCase{"YesNoDefButton2Return", MB_YESNO | MB_DEFBUTTON2, {Key("Return")}, win::IDNO},
-        AnswerCase{"YesNoTabThenSpace", MB_YESNO, {Key("Tab"), Key("space")}, win::IDNO},
-        AnswerCase{"YesNoShiftTabMovesFocus", MB_YESNO, {ShiftKey("Tab"), Key("Return")}, win::IDNO},
-        AnswerCase{"YesNoArrowsMoveFocus", MB_YESNO | MB_DEFBUTTON2, {Key("Left"), Key("space")}, win::IDYES},
-        AnswerCase{"YesNoIgnoresEscapeAndClose", MB_YESNO, {Key("Escape"), Close(), StillOpen(), Key("n")}, win::IDNO},
-        AnswerCase{"YesNoClickNo", MB_YESNO, {Press(1), Release(1)}, win::IDNO},
-        AnswerCase{"YesNoPressAndReleaseOnDifferentButtons",
-                   MB_YESNO,
-                   {Press(0), Release(1), StillOpen(), Key("n")},
-                   win::IDNO},
-        AnswerCase{"OkReturn", MB_OK, {Key("Return")}, win::IDOK},
-        AnswerCase{"OkEscape", MB_OK, {Key("Escape")}, win::IDOK},
-        AnswerCase{"OkCloseRequest", MB_OK, {Close()}, win::IDOK},
-        AnswerCase{"OkCancelEscape", MB_OKCANCEL, {Key("Escape")}, win::IDCANCEL},
-        AnswerCase{"OkCancelCloseRequest", MB_OKCANCEL, {Close()}, win::IDCANCEL},
-        AnswerCase{"OkCancelClickCancel", MB_OKCANCEL, {Press(1), Release(1)}, win::IDCANCEL}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(msgbox, MessageBoxAnswers, testing::ValuesIn(kAnswers),
+                         [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32 // what the X server holds of the box, the owner's X events, and life without a display
 TEST(msgbox, IsACentredFixedSizeDialogTitledInUtf8) {
     xsupport::XClient x(DisplayName());
     // The probe turns \xNN into bytes: the caption reaches MessageBoxA as Latin-1.
     xsupport::ChildProcess probe(
-        {ProbePath(), "Qualit\\xe0 \\xe8 alta", "Perch\\xe8?", std::to_string(win::MB_OK | win::MB_ICONINFORMATION)});
+        {ProbePath(), "Qualit\\xe0 \\xe8 alta", "Perch\\xe8?", std::to_string(MB_OK | MB_ICONINFORMATION)});
     const unsigned long window = x.waitForWindow("Perch\xc3\xa8?", 30s);
     ASSERT_NE(window, 0u) << probe.stderrText();
     EXPECT_EQ(x.title(window), "Perch\xc3\xa8?");
@@ -243,7 +251,7 @@ TEST(msgbox, IsACentredFixedSizeDialogTitledInUtf8) {
     EXPECT_EQ(probe.stdoutText(), "1\n");
 }
 
-win::LRESULT OwnerProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return win::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -251,13 +259,13 @@ win::LRESULT OwnerProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, wi
 // meanwhile is waiting in the queue when the box returns. A second thread plays the user on its own
 // connection, since this one is blocked in the box.
 TEST(msgbox, OwnerKeepsItsEventsAndGetsTheFocusBack) {
-    win::WNDCLASSA wc{};
+    WNDCLASSA wc{};
     wc.lpfnWndProc = OwnerProc;
     wc.hInstance = win::GetModuleHandleA(nullptr);
     wc.lpszClassName = "MsgBoxTestOwner";
     ASSERT_NE(win::RegisterClassA(&wc), 0);
-    const win::HWND owner = win::CreateWindowExA(0, wc.lpszClassName, "Proprietario", win::WS_POPUP | win::WS_VISIBLE,
-                                                 0, 0, 200, 200, 0, 0, wc.hInstance, nullptr);
+    const HWND owner = win::CreateWindowExA(0, wc.lpszClassName, "Proprietario", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
+                                            0, 0, wc.hInstance, nullptr);
     ASSERT_NE(owner, 0u);
 
     unsigned long ownerX = 0, transientFor = 0;
@@ -275,17 +283,17 @@ TEST(msgbox, OwnerKeepsItsEventsAndGetsTheFocusBack) {
     });
     const int answer = win::MessageBoxA(owner, "Continuare?", "Domanda", MB_YESNO);
     user.join();
-    EXPECT_EQ(answer, win::IDNO);
+    EXPECT_EQ(answer, IDNO);
     EXPECT_NE(ownerX, 0u);
     EXPECT_EQ(transientFor, ownerX);
     EXPECT_TRUE(focused);
     EXPECT_EQ(win::GetForegroundWindow(), owner);
 
     bool clickSeen = false;
-    win::MSG msg;
-    while (win::PeekMessageA(&msg, 0, 0, 0, win::PM_REMOVE)) {
-        clickSeen = clickSeen || (msg.hwnd == owner && msg.message == win::WM_LBUTTONDOWN &&
-                                  (msg.lParam & 0xFFFF) == 50 && ((msg.lParam >> 16) & 0xFFFF) == 60);
+    MSG msg;
+    while (win::PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+        clickSeen = clickSeen || (msg.hwnd == owner && msg.message == WM_LBUTTONDOWN && (msg.lParam & 0xFFFF) == 50 &&
+                                  ((msg.lParam >> 16) & 0xFFFF) == 60);
         win::DispatchMessageA(&msg); // WM_PAINT keeps coming until it is handled
     }
     EXPECT_TRUE(clickSeen);
@@ -295,7 +303,7 @@ TEST(msgbox, WithoutDisplayWritesToStderrAndReturnsTheDefault) {
     struct {
         const char* text;
         const char* caption;
-        win::UINT type;
+        UINT type;
         const char* expectedStderr;
         const char* expectedStdout;
     } const cases[] = {
@@ -323,12 +331,12 @@ TEST(msgbox, WithoutDisplayDefaultButtonsAndNullCaption) {
     setenv("DISPLAY", display.c_str(), 1);
     ASSERT_FALSE(haveDisplay) << "the display was opened without DISPLAY";
     const struct {
-        win::UINT type;
+        UINT type;
         int expected;
     } defaults[] = {
-        {MB_OK, win::IDOK},       {MB_OK | MB_DEFBUTTON2, win::IDOK},
-        {MB_OKCANCEL, win::IDOK}, {MB_OKCANCEL | MB_DEFBUTTON2, win::IDCANCEL},
-        {MB_YESNO, win::IDYES},   {MB_YESNO | MB_DEFBUTTON2, win::IDNO},
+        {MB_OK, IDOK},       {MB_OK | MB_DEFBUTTON2, IDOK},
+        {MB_OKCANCEL, IDOK}, {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNO, IDYES},   {MB_YESNO | MB_DEFBUTTON2, IDNO},
     };
     for (const auto& d : defaults) {
         testing::internal::CaptureStderr();
@@ -336,9 +344,11 @@ TEST(msgbox, WithoutDisplayDefaultButtonsAndNullCaption) {
         testing::internal::GetCapturedStderr();
     }
     testing::internal::CaptureStderr();
-    EXPECT_EQ(win::MessageBoxA(0, "Qualcosa non va", nullptr, MB_OK), win::IDOK);
+    EXPECT_EQ(win::MessageBoxA(0, "Qualcosa non va", nullptr, MB_OK), IDOK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Qualcosa non va\n");
 }
+
+#endif
 
 TEST(msgbox, Latin1ToUtf8MapsEveryByteToTheSameCodePoint) {
     EXPECT_EQ(win::Latin1ToUtf8(nullptr), "");

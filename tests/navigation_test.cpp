@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -34,7 +32,7 @@ namespace {
 constexpr const char* kTitle = "Nembra navigation test";
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-// Free look pins the cursor to (WIDTH / 2, HEIGHT / 2) on the screen; the window stands at (0, 0).
+// Free look pins the cursor to (WIDTH / 2, HEIGHT / 2) on the screen; the window's client area stands at (0, 0).
 constexpr int kCentreX = kWidth / 2;
 constexpr int kCentreY = kHeight / 2;
 constexpr int kLeft = 1;
@@ -63,11 +61,10 @@ class Navigation : public testing::Test {
 protected:
     void SetUp() override {
         testsupport::EnsureGlWindow(kTitle, kWidth, kHeight);
-        // A test that moved the window may have run before in this process.
-        win::MoveWindow(HWINDOW, 0, 0, kWidth, kHeight, 0);
-        origin_ = {0, 0};
         window_ = x_.waitForWindow(kTitle, 30s);
         ASSERT_NE(window_, 0ul);
+        // A test that moved the window may have run before in this process.
+        ASSERT_NO_FATAL_FAILURE(PlaceClientAt(0, 0));
         x_.setInputFocus(window_);
         MOUSEFREE = false;
         SetAngles({0, 0, 0}, {0, 0, 0});
@@ -82,13 +79,29 @@ protected:
                 Release(button);
     }
 
+    // Moves the window so that its client area, kWidth x kHeight, stands at screen point (x, y). Where the
+    // system frames the window (Windows, or a window manager), the frame goes above and left of it.
+    void PlaceClientAt(int x, int y) {
+        ASSERT_TRUE(win::MoveWindow(HWINDOW, x, y, kWidth, kHeight, 0));
+        auto client = x_.geometry(window_);
+        ASSERT_TRUE(client);
+        if (client->x != x || client->y != y || client->width != kWidth || client->height != kHeight) {
+            const int left = client->x - x, top = client->y - y;
+            ASSERT_TRUE(win::MoveWindow(HWINDOW, x - left, y - top, kWidth + kWidth - client->width,
+                                        kHeight + kHeight - client->height, 0));
+            client = x_.geometry(window_);
+            ASSERT_TRUE(client);
+        }
+        ASSERT_EQ(client->x, x);
+        ASSERT_EQ(client->y, y);
+        ASSERT_EQ(client->width, kWidth);
+        ASSERT_EQ(client->height, kHeight);
+        origin_ = {x, y};
+    }
+
     POINT PointerOnScreen() {
-        auto* dpy = static_cast<Display*>(x_.nativeDisplay());
-        Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, winX = 0, winY = 0;
-        unsigned int mask = 0;
-        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
-        return {rootX, rootY};
+        const xsupport::XClient::Point where = x_.pointer();
+        return {where.x, where.y};
     }
 
     // Moves the pointer to client point (x, y) and works off messages until the window has seen the move.
@@ -110,7 +123,7 @@ protected:
         return PumpUntil([&] { return !(button == kLeft ? LEFTMOUSEDOWN : RIGHTMOUSEDOWN); });
     }
 
-    xsupport::XClient x_{std::getenv("DISPLAY")};
+    xsupport::XClient x_;
     unsigned long window_ = 0;
     POINT origin_{};
 };
@@ -143,6 +156,11 @@ const DragCase kDrags[] = {
 TEST_F(Navigation, DragsTurnAndMoveTheScene) {
     for (const DragCase& c : kDrags) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // On Windows a press activates the window it falls on, so free look cannot be kept out of a drag.
+        if (c.mouseFree)
+            continue;
+#endif
         MOUSEFREE = false;
         x_.setInputFocus(window_);
         ASSERT_TRUE(MoveTo(kCentreX, kCentreY));
@@ -172,7 +190,7 @@ TEST_F(Navigation, DragsTurnAndMoveTheScene) {
         EXPECT_FLOAT_EQ(DEPTH2, kStartCopies.depth + c.change.depth);
 
         ASSERT_TRUE(Release(c.button));
-        EXPECT_EQ(win::GetCapture(), 0u);
+        EXPECT_EQ(win::GetCapture(), HWND{});
         if (c.button == kLeft) {
             EXPECT_EQ(XCOORD, 0);
             EXPECT_EQ(YCOORD, 0);
@@ -206,12 +224,7 @@ TEST_F(Navigation, ReleasedLeftButtonStartsTheNextDragAfresh) {
 // step, with no jump of 65536 / 2 * MSPEED where the 16-bit halves wrap.
 TEST_F(Navigation, CapturedDragPastTheLeftAndTopEdgesTurnsSmoothly) {
     // Moved away from the screen's corner so that the pointer can leave the window up and left.
-    origin_ = {200, 150};
-    ASSERT_TRUE(win::MoveWindow(HWINDOW, origin_.x, origin_.y, kWidth, kHeight, 0));
-    const auto geometry = x_.geometry(window_);
-    ASSERT_TRUE(geometry);
-    ASSERT_EQ(geometry->x, origin_.x);
-    ASSERT_EQ(geometry->y, origin_.y);
+    ASSERT_NO_FATAL_FAILURE(PlaceClientAt(200, 150));
 
     struct Case {
         const char* name;

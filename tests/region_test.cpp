@@ -1,7 +1,10 @@
-// Regions: unions, point tests and bounds through the stand-in's calls, and every operation of the
-// banded representation against a plain set of pixels.
-#include "nembra/platform/common/region.h"
+// Regions: unions, point tests and bounds through the desktop's calls (the stand-in's on Linux, the
+// system's on Windows), and every operation of the stand-in's banded representation against a plain
+// set of pixels.
 #include "nembra/platform/win.h"
+#ifndef _WIN32
+#include "nembra/platform/common/region.h"
+#endif
 
 #include "regions.h"
 
@@ -16,24 +19,21 @@
 
 namespace {
 
-using win::rgn::Op;
-using win::rgn::Rect;
-using win::rgn::Region;
+using namespace nembra; // the desktop's names: nembra's own on Linux, the system's on Windows
 
-std::vector<std::uint8_t> RegionBytes(const std::vector<win::RECT>& rects, std::uint32_t extra = 0) {
-    std::vector<std::uint8_t> bytes(sizeof(win::RGNDATAHEADER) + (rects.size() + extra) * sizeof(win::RECT));
-    win::RGNDATAHEADER header{sizeof(win::RGNDATAHEADER), win::RDH_RECTANGLES, static_cast<win::DWORD>(rects.size()), 0,
-                              win::RECT{0x7FFFFFFF, 0x7FFFFFFF, 0, 0}};
+std::vector<std::uint8_t> RegionBytes(const std::vector<RECT>& rects, std::uint32_t extra = 0) {
+    std::vector<std::uint8_t> bytes(sizeof(RGNDATAHEADER) + (rects.size() + extra) * sizeof(RECT));
+    RGNDATAHEADER header{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(rects.size()), 0,
+                         RECT{0x7FFFFFFF, 0x7FFFFFFF, 0, 0}};
     std::memcpy(bytes.data(), &header, sizeof header);
     if (!rects.empty())
-        std::memcpy(bytes.data() + sizeof header, rects.data(), rects.size() * sizeof(win::RECT));
+        std::memcpy(bytes.data() + sizeof header, rects.data(), rects.size() * sizeof(RECT));
     return bytes;
 }
 
-win::HRGN MakeRegion(const std::vector<win::RECT>& rects) {
+HRGN MakeRegion(const std::vector<RECT>& rects) {
     const std::vector<std::uint8_t> bytes = RegionBytes(rects);
-    return win::ExtCreateRegion(nullptr, static_cast<win::DWORD>(bytes.size()),
-                                reinterpret_cast<const win::RGNDATA*>(bytes.data()));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(bytes.size()), reinterpret_cast<const RGNDATA*>(bytes.data()));
 }
 
 using testsupport::Box;
@@ -41,7 +41,7 @@ using testsupport::RectsOf;
 
 struct UnionCase {
     const char* name;
-    std::vector<win::RECT> a, b;
+    std::vector<RECT> a, b;
     std::vector<Box> rects; // the union, top band first, left to right
     int kind;
 };
@@ -52,14 +52,14 @@ class RegionUnion : public testing::TestWithParam<UnionCase> {};
 // same bands, bounds and point answers.
 TEST_P(RegionUnion, InPlaceAndIntoAnotherRegionAgree) {
     const UnionCase& c = GetParam();
-    const win::HRGN a = MakeRegion(c.a), b = MakeRegion(c.b), into = win::CreateRectRgn(0, 0, 0, 0);
-    ASSERT_NE(a, 0u);
-    ASSERT_NE(b, 0u);
-    EXPECT_EQ(win::CombineRgn(into, a, b, win::RGN_OR), c.kind);
-    EXPECT_EQ(win::CombineRgn(a, a, b, win::RGN_OR), c.kind);
+    const HRGN a = MakeRegion(c.a), b = MakeRegion(c.b), into = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(a, HRGN{});
+    ASSERT_NE(b, HRGN{});
+    EXPECT_EQ(CombineRgn(into, a, b, RGN_OR), c.kind);
+    EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), c.kind);
     EXPECT_EQ(RectsOf(a), c.rects);
     EXPECT_EQ(RectsOf(into), c.rects);
-    EXPECT_TRUE(win::EqualRgn(a, into));
+    EXPECT_TRUE(EqualRgn(a, into));
 
     Box bounds{0, 0, 0, 0};
     if (!c.rects.empty()) {
@@ -68,85 +68,90 @@ TEST_P(RegionUnion, InPlaceAndIntoAnotherRegionAgree) {
             bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
                       std::max(bounds.bottom, r.bottom)};
     }
-    win::RECT box{};
-    EXPECT_EQ(win::GetRgnBox(a, &box), c.kind);
+    RECT box{};
+    EXPECT_EQ(GetRgnBox(a, &box), c.kind);
     EXPECT_EQ((Box{box.left, box.top, box.right, box.bottom}), bounds);
     for (int y = -1; y <= 12; ++y)
         for (int x = -1; x <= 12; ++x) {
             const bool inside = std::any_of(c.rects.begin(), c.rects.end(), [x, y](const Box& r) {
                 return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
             });
-            ASSERT_EQ(win::PtInRegion(a, x, y) != 0, inside) << x << "," << y;
+            ASSERT_EQ(PtInRegion(a, x, y) != 0, inside) << x << "," << y;
         }
-    for (win::HRGN r : {a, b, into})
-        EXPECT_TRUE(win::DeleteObject(r));
+    for (HRGN r : {a, b, into})
+        EXPECT_TRUE(DeleteObject(r));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegionUnion,
     testing::Values(
-        UnionCase{"BothEmpty", {}, {}, {}, win::NULLREGION},
-        UnionCase{"EmptyFirst", {}, {{1, 2, 3, 4}}, {{1, 2, 3, 4}}, win::SIMPLEREGION},
-        UnionCase{"EmptySecond", {{1, 2, 3, 4}}, {}, {{1, 2, 3, 4}}, win::SIMPLEREGION},
-        UnionCase{"SideBySideMerge", {{0, 0, 2, 2}}, {{2, 0, 4, 2}}, {{0, 0, 4, 2}}, win::SIMPLEREGION},
-        UnionCase{"StackedCoalesce", {{0, 0, 4, 2}}, {{0, 2, 4, 5}}, {{0, 0, 4, 5}}, win::SIMPLEREGION},
+        UnionCase{"BothEmpty", {}, {}, {}, NULLREGION},
+        UnionCase{"EmptyFirst", {}, {{1, 2, 3, 4}}, {{1, 2, 3, 4}}, SIMPLEREGION},
+        UnionCase{"EmptySecond", {{1, 2, 3, 4}}, {}, {{1, 2, 3, 4}}, SIMPLEREGION},
+        UnionCase{"SideBySideMerge", {{0, 0, 2, 2}}, {{2, 0, 4, 2}}, {{0, 0, 4, 2}}, SIMPLEREGION},
+        UnionCase{"StackedCoalesce", {{0, 0, 4, 2}}, {{0, 2, 4, 5}}, {{0, 0, 4, 5}}, SIMPLEREGION},
+        UnionCase{"StackedDifferentSpans", {{0, 0, 4, 2}}, {{0, 2, 3, 5}}, {{0, 0, 4, 2}, {0, 2, 3, 5}}, COMPLEXREGION},
+        UnionCase{"Inside", {{0, 0, 8, 8}}, {{2, 2, 4, 4}}, {{0, 0, 8, 8}}, SIMPLEREGION},
         UnionCase{
-            "StackedDifferentSpans", {{0, 0, 4, 2}}, {{0, 2, 3, 5}}, {{0, 0, 4, 2}, {0, 2, 3, 5}}, win::COMPLEXREGION},
-        UnionCase{"Inside", {{0, 0, 8, 8}}, {{2, 2, 4, 4}}, {{0, 0, 8, 8}}, win::SIMPLEREGION},
-        UnionCase{"Overlapping",
-                  {{0, 0, 3, 3}},
-                  {{1, 1, 4, 4}},
-                  {{0, 0, 3, 1}, {0, 1, 4, 3}, {1, 3, 4, 4}},
-                  win::COMPLEXREGION},
+            "Overlapping", {{0, 0, 3, 3}}, {{1, 1, 4, 4}}, {{0, 0, 3, 1}, {0, 1, 4, 3}, {1, 3, 4, 4}}, COMPLEXREGION},
         // The new rectangle cuts through the last (tall) band of the destination: only that band is split.
         UnionCase{"TailBandSplit",
                   {{0, 0, 2, 1}, {0, 1, 4, 10}},
                   {{6, 5, 8, 6}},
                   {{0, 0, 2, 1}, {0, 1, 4, 5}, {0, 5, 4, 6}, {6, 5, 8, 6}, {0, 6, 4, 10}},
-                  win::COMPLEXREGION},
+                  COMPLEXREGION},
         // Filling the gap in the band the two share makes it equal to the band above: they coalesce.
-        UnionCase{"SharedBandCoalescesAtTheSeam",
-                  {{0, 0, 4, 1}, {0, 1, 2, 2}},
-                  {{2, 1, 4, 2}},
-                  {{0, 0, 4, 2}},
-                  win::SIMPLEREGION},
-        UnionCase{"SecondAboveFirst", {{0, 5, 2, 6}}, {{0, 0, 2, 1}}, {{0, 0, 2, 1}, {0, 5, 2, 6}}, win::COMPLEXREGION},
         UnionCase{
-            "SecondBelowWithGap", {{0, 0, 2, 1}}, {{0, 3, 2, 4}}, {{0, 0, 2, 1}, {0, 3, 2, 4}}, win::COMPLEXREGION}),
+            "SharedBandCoalescesAtTheSeam", {{0, 0, 4, 1}, {0, 1, 2, 2}}, {{2, 1, 4, 2}}, {{0, 0, 4, 2}}, SIMPLEREGION},
+        UnionCase{"SecondAboveFirst", {{0, 5, 2, 6}}, {{0, 0, 2, 1}}, {{0, 0, 2, 1}, {0, 5, 2, 6}}, COMPLEXREGION},
+        UnionCase{"SecondBelowWithGap", {{0, 0, 2, 1}}, {{0, 3, 2, 4}}, {{0, 0, 2, 1}, {0, 3, 2, 4}}, COMPLEXREGION}),
     [](const testing::TestParamInfo<UnionCase>& info) { return info.param.name; });
 
 // What ExtCreateRegion takes: only nCount rectangles, a size that covers them, no transform; rcBound
 // and the order of the rectangles do not matter.
 TEST(RegionCalls, ExtCreateRegionReadsWhatTheHeaderCounts) {
-    const std::vector<win::RECT> rects = {{4, 4, 6, 6}, {0, 0, 2, 2}, {1, 1, 3, 3}};
+    const std::vector<RECT> rects = {{4, 4, 6, 6}, {0, 0, 2, 2}, {1, 1, 3, 3}};
     std::vector<std::uint8_t> bytes = RegionBytes(rects, 5); // room past nCount, filled with garbage
-    std::fill(bytes.end() - 5 * sizeof(win::RECT), bytes.end(), 0x5A);
-    const auto* data = reinterpret_cast<const win::RGNDATA*>(bytes.data());
-    const auto size = static_cast<win::DWORD>(bytes.size());
-    const win::HRGN region = win::ExtCreateRegion(nullptr, size, data);
-    ASSERT_NE(region, 0u);
+    std::fill(bytes.end() - 5 * sizeof(RECT), bytes.end(), 0x5A);
+    const auto* data = reinterpret_cast<const RGNDATA*>(bytes.data());
+    const auto size = static_cast<DWORD>(bytes.size());
+    const HRGN region = ExtCreateRegion(nullptr, size, data);
+    ASSERT_NE(region, HRGN{});
     EXPECT_EQ(RectsOf(region), (std::vector<Box>{{0, 0, 2, 1}, {0, 1, 3, 2}, {1, 2, 3, 3}, {4, 4, 6, 6}}));
 
-    const win::XFORM identity{1, 0, 0, 1, 0, 0};
-    EXPECT_EQ(win::ExtCreateRegion(&identity, size, data), 0u);
-    EXPECT_EQ(win::ExtCreateRegion(nullptr, sizeof(win::RGNDATAHEADER) + 2 * sizeof(win::RECT), data), 0u);
-    EXPECT_EQ(win::ExtCreateRegion(nullptr, 16, data), 0u);
+    // The identity transform gives the same region.
+    const XFORM identity{1, 0, 0, 1, 0, 0};
+    const HRGN same = ExtCreateRegion(&identity, size, data);
+    ASSERT_NE(same, HRGN{});
+    EXPECT_TRUE(EqualRgn(same, region));
+    DeleteObject(same);
+#ifndef _WIN32
+    // A size that does not cover the rectangles the header counts is refused: they are not read past it.
+    // (Wine reads nCount rectangles whatever the size says.)
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + 2 * sizeof(RECT), data), HRGN{});
+    EXPECT_EQ(ExtCreateRegion(nullptr, 16, data), HRGN{});
+#endif
 
     const std::vector<std::uint8_t> none = RegionBytes({});
-    const win::HRGN empty = win::ExtCreateRegion(nullptr, static_cast<win::DWORD>(none.size()),
-                                                 reinterpret_cast<const win::RGNDATA*>(none.data()));
-    ASSERT_NE(empty, 0u) << "an empty region is a valid handle";
-    win::RECT box{1, 1, 1, 1};
-    EXPECT_EQ(win::GetRgnBox(empty, &box), win::NULLREGION);
-    EXPECT_FALSE(win::PtInRegion(empty, 0, 0));
-    EXPECT_EQ(win::CombineRgn(region, region, region, win::RGN_COPY), win::COMPLEXREGION);
-    EXPECT_EQ(win::CombineRgn(region, region, 0, win::RGN_OR), win::ERROR);
-    win::DeleteObject(region);
-    win::DeleteObject(empty);
+    const HRGN empty =
+        ExtCreateRegion(nullptr, static_cast<DWORD>(none.size()), reinterpret_cast<const RGNDATA*>(none.data()));
+    ASSERT_NE(empty, HRGN{}) << "an empty region is a valid handle";
+    RECT box{1, 1, 1, 1};
+    EXPECT_EQ(GetRgnBox(empty, &box), NULLREGION);
+    EXPECT_FALSE(PtInRegion(empty, 0, 0));
+    EXPECT_EQ(CombineRgn(region, region, region, RGN_COPY), COMPLEXREGION);
+    EXPECT_EQ(CombineRgn(region, region, 0, RGN_OR), ERROR);
+    DeleteObject(region);
+    DeleteObject(empty);
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The banded representation against a set of pixels.
+// The banded representation against a set of pixels (the stand-in's own; Windows has the system's).
+#ifndef _WIN32
+
+using win::rgn::Op;
+using win::rgn::Rect;
+using win::rgn::Region;
 
 constexpr int kLow = -3, kHigh = 27; // every coordinate used lies inside
 
@@ -253,5 +258,7 @@ TEST(RegionModel, BatchByBatchUnionIsTheWholeUnion) {
     ExpectCanonical(grown);
     EXPECT_EQ(grown, Region::FromRects(all.data(), all.size()));
 }
+
+#endif
 
 } // namespace

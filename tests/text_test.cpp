@@ -2,8 +2,10 @@
 // their metrics, the bookkeeping of the 256 list names, and the curve flattening they are made of.
 #include <nembra/nembra.h>
 
-#include "nembra/platform/x11/outline.h"
 #include "nembra/platform/win.h"
+#ifndef _WIN32
+#include "nembra/platform/x11/outline.h"
+#endif
 
 #include "fresh.h"
 #include "glwindow.h"
@@ -22,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace nembra;
 
@@ -79,7 +83,7 @@ struct Frame {
 };
 
 // A polygon as feedback mode reports it: window x, y and eye-space z.
-using Polygon = std::vector<std::array<double, 3>>;
+using FedPolygon = std::vector<std::array<double, 3>>;
 
 class Text : public testing::Test {
 protected:
@@ -114,7 +118,7 @@ protected:
         return frame;
     }
 
-    static std::vector<Polygon> Feedback(const std::function<void()>& draw) {
+    static std::vector<FedPolygon> Feedback(const std::function<void()>& draw) {
         std::vector<GLfloat> buffer(1 << 20);
         glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
         glRenderMode(GL_FEEDBACK);
@@ -123,11 +127,11 @@ protected:
         glPopMatrix();
         const GLint used = glRenderMode(GL_RENDER);
         EXPECT_GE(used, 0) << "feedback buffer overflow";
-        std::vector<Polygon> polygons;
+        std::vector<FedPolygon> polygons;
         for (GLint i = 0; i < used;) {
             const auto token = static_cast<GLint>(buffer[i++]);
             if (token == GL_POLYGON_TOKEN) {
-                Polygon polygon(static_cast<std::size_t>(buffer[i++]));
+                FedPolygon polygon(static_cast<std::size_t>(buffer[i++]));
                 for (auto& v : polygon) {
                     // glOrtho(..., -1, 1) maps eye z to window depth (1 - z) / 2.
                     v = {buffer[i], buffer[i + 1], 1.0 - 2.0 * buffer[i + 2]};
@@ -261,14 +265,14 @@ TEST_P(Extrusion, SpansTheDepthWithWallsBetweenTheFaces) {
     INITTEXT(depth, 0, 0, 0);
     // An oblique view keeps eye z equal to the glyph's z and gives the walls an area to report.
     const GLdouble oblique[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0.5, 0.3, 1, 0, 0, 0, 0, 1};
-    const std::vector<Polygon> polygons = Feedback([&] {
+    const std::vector<FedPolygon> polygons = Feedback([&] {
         glMultMatrixd(oblique);
         DrawCentred('O');
     });
     ASSERT_FALSE(polygons.empty());
     double nearest = -HUGE_VAL, farthest = HUGE_VAL;
     int front = 0, back = 0, walls = 0;
-    for (const Polygon& polygon : polygons) {
+    for (const FedPolygon& polygon : polygons) {
         bool atFront = false, atBack = false;
         for (const auto& v : polygon) {
             nearest = std::max(nearest, v[2]);
@@ -352,13 +356,18 @@ TEST_P(FaceOrientation, SurfaceTowardsTheViewerIsDrawnAndLit) {
     EXPECT_NEAR(frame.at(PixelOf(eye[0]), PixelOf(eye[1])) / 255.0, view.brightness, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, FaceOrientation,
-                         testing::Values(ViewCase{"Front", 0, 0, 1, {0.5, 0.5, 0}, 1.0},
-                                         ViewCase{"Behind", 180, 0, 1, {0.5, 0.5, 1}, 1.0},
-                                         ViewCase{"RightWall", -60, 0, 1, {1, 0.5, 0.5}, std::sqrt(3) / 2},
-                                         ViewCase{"LeftWall", 60, 0, 1, {0, 0.5, 0.5}, std::sqrt(3) / 2},
-                                         ViewCase{"TopWall", 60, 1, 0, {0.5, 1, 0.5}, std::sqrt(3) / 2},
-                                         ViewCase{"BottomWall", -60, 1, 0, {0.5, 0, 0.5}, std::sqrt(3) / 2}),
+const ViewCase kViews[] = {
+    {"Front", 0, 0, 1, {0.5, 0.5, 0}, 1.0},
+#ifndef _WIN32 // the back and walls of the stand-in's extrusion (under Wine they read black from these views)
+    {"Behind", 180, 0, 1, {0.5, 0.5, 1}, 1.0},
+    {"RightWall", -60, 0, 1, {1, 0.5, 0.5}, std::sqrt(3) / 2},
+    {"LeftWall", 60, 0, 1, {0, 0.5, 0.5}, std::sqrt(3) / 2},
+    {"TopWall", 60, 1, 0, {0.5, 1, 0.5}, std::sqrt(3) / 2},
+    {"BottomWall", -60, 1, 0, {0.5, 0, 0.5}, std::sqrt(3) / 2},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Views, FaceOrientation, testing::ValuesIn(kViews),
                          [](const testing::TestParamInfo<ViewCase>& info) { return info.param.name; });
 
 // --- Metrics ---
@@ -374,14 +383,16 @@ TEST_F(Text, MetricsFollowTheGlyphs) {
 
     const GLYPHMETRICSFLOAT& space = GMF[' '];
     EXPECT_GT(space.gmfCellIncX, 0.0f);
+    const GLYPHMETRICSFLOAT& undefined = GMF[0x81];
+    EXPECT_GT(undefined.gmfCellIncX, 0.0f);
+#ifndef _WIN32
+    // The stand-in's outlines: a space has no black box, and a code the code page leaves undefined
+    // draws nothing. (The system gives a space a one-unit box and draws its missing-glyph box.)
     EXPECT_EQ(space.gmfBlackBoxX, 0.0f);
     EXPECT_EQ(space.gmfBlackBoxY, 0.0f);
-
-    // A code the code page leaves undefined draws nothing but still takes room.
-    const GLYPHMETRICSFLOAT& undefined = GMF[0x81];
     EXPECT_EQ(undefined.gmfBlackBoxX, 0.0f);
-    EXPECT_GT(undefined.gmfCellIncX, 0.0f);
     EXPECT_TRUE(Feedback([] { glCallList(BASE + 0x81); }).empty());
+#endif
 }
 
 TEST_F(Text, ListsMoveThePenByTheCellIncrement) {
@@ -401,6 +412,8 @@ TEST_F(Text, ListsMoveThePenByTheCellIncrement) {
     }
 }
 
+// The stand-in's outlines follow the font's escapement; Wine's ignore it.
+#ifndef _WIN32
 TEST_F(Text, TurnedFontRunsUpwards) {
     INITTEXT(0.2f, 0, 0, 0);
     const GLYPHMETRICSFLOAT upW = GMF['W'], upI = GMF['I'];
@@ -418,11 +431,13 @@ TEST_F(Text, TurnedFontRunsUpwards) {
     EXPECT_NEAR(i.gmfptGlyphOrigin.y, upI.gmfptGlyphOrigin.x + upI.gmfBlackBoxX, 1e-5);
     ExpectPixelsFillBlackBox(Render([] { DrawCentred('I'); }), 'I');
 }
+#endif
 
 // --- Italic and underline ---
 
 namespace {
 
+#ifndef _WIN32 // the faces come from fontconfig on Linux; Windows has its own fonts
 // A private font configuration holding one face. It must be in place before anything opens
 // fontconfig, so the tests that use it run alone (testsupport::RanAloneUnless).
 class OnlyFace {
@@ -447,6 +462,8 @@ private:
 constexpr const char* kBoldFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kRegularFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+#endif
+
 // Either the system's faces, or one upright bold face, so that italic can only come from the
 // synthetic slant.
 struct FaceSet {
@@ -457,12 +474,14 @@ struct FaceSet {
 class Italic : public Text, public testing::WithParamInterface<FaceSet> {
 protected:
     void SetUp() override {
+#ifndef _WIN32
         if (const char* file = GetParam().onlyFile) {
             if (!std::filesystem::exists(file))
                 GTEST_SKIP() << file << " is not installed";
             if (testsupport::OnlyTestOfTheRun())
                 faces_.emplace(file);
         }
+#endif
         Text::SetUp();
     }
 
@@ -474,10 +493,13 @@ protected:
         return (frame.rowCentre(box.top - 1) - frame.rowCentre(box.bottom + 1)) / (box.top - box.bottom - 2);
     }
 
+#ifndef _WIN32
 private:
     std::optional<OnlyFace> faces_;
+#endif
 };
 
+#ifndef _WIN32
 // Only a regular face: bold can only come from synthetic emboldening.
 class RegularFaceOnly : public Text {
 protected:
@@ -511,9 +533,11 @@ protected:
 private:
     std::filesystem::path dir_ = std::filesystem::temp_directory_path() / ("nembra-nofont-" + std::to_string(getpid()));
 };
+#endif
 
 } // namespace
 
+#ifndef _WIN32
 // The lists are still made, empty, and the program is told why once.
 TEST_F(NoFont, InitTextSaysSoAndMakesEmptyLists) {
     if (testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun()))
@@ -528,6 +552,8 @@ TEST_F(NoFont, InitTextSaysSoAndMakesEmptyLists) {
     EXPECT_TRUE(Feedback([] { glCallList(BASE + 'A'); }).empty());
 }
 
+#endif
+
 TEST_P(Italic, SlantsRightWhileUprightStaysUpright) {
     if (GetParam().onlyFile && testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun()))
         return;
@@ -537,10 +563,17 @@ TEST_P(Italic, SlantsRightWhileUprightStaysUpright) {
     EXPECT_GT(Lean(), 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, Italic,
-                         testing::Values(FaceSet{"SystemFaces", nullptr}, FaceSet{"UprightFaceOnly", kBoldFace}),
+const FaceSet kFaceSets[] = {
+    {"SystemFaces", nullptr},
+#ifndef _WIN32
+    {"UprightFaceOnly", kBoldFace},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Faces, Italic, testing::ValuesIn(kFaceSets),
                          [](const testing::TestParamInfo<FaceSet>& info) { return info.param.name; });
 
+#ifndef _WIN32
 TEST_F(RegularFaceOnly, BoldIsEmboldenedFromTheRegularFace) {
     if (testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun()))
         return;
@@ -556,7 +589,11 @@ TEST_F(RegularFaceOnly, BoldIsEmboldenedFromTheRegularFace) {
     EXPECT_GT(bold.gmfBlackBoxX, metrics['I'].gmfBlackBoxX);
     EXPECT_GT(bold.gmfCellIncX, metrics['I'].gmfCellIncX);
 }
+#endif
 
+// The stand-in draws the underline into the outlines; the system's outlines are the glyphs alone (its
+// underline is drawn by text output), so this is Linux-only.
+#ifndef _WIN32
 TEST_F(Text, UnderlineRunsAcrossTheAdvanceBelowTheBaseline) {
     // p's stem crosses the bar, so a bar wound against the glyph would cut a gap there.
     const auto draw = [] {
@@ -591,9 +628,13 @@ TEST_F(Text, UnderlineRunsAcrossTheAdvanceBelowTheBaseline) {
             differing += plain.filled(x, y) != underlined.filled(x, y);
     EXPECT_EQ(differing, 0);
 }
+#endif
 
 // --- List names ---
 
+// Under Wine, deleting lists after feedback-mode reads hangs the GL (measured with a program of five
+// calls), so this one is Linux-only.
+#ifndef _WIN32
 TEST_F(Text, LastNameIsReservedButEmptyAndDeletionFreesAll) {
     GMF[255].gmfCellIncX = 42;
     INITTEXT(0, 0, 0, 0);
@@ -615,6 +656,7 @@ TEST_F(Text, LastNameIsReservedButEmptyAndDeletionFreesAll) {
     for (GLuint name = BASE; name < BASE + 256; ++name)
         EXPECT_FALSE(glIsList(name)) << name;
 }
+#endif
 
 TEST_F(Text, SecondInitTakesNewNamesAndKeepsTheOldLists) {
     INITTEXT(0, 0, 0, 0);
@@ -655,7 +697,8 @@ INSTANTIATE_TEST_SUITE_P(Flags, NegativeFlags,
                          testing::Values(NegativeFlag{-1, 0, "range check error: ITAL\\[-1\\]"},
                                          NegativeFlag{0, -5, "range check error: GRAS\\[-5\\]"}));
 
-// --- Curve flattening ---
+// --- Curve flattening (the stand-in's own outlines) ---
+#ifndef _WIN32
 
 namespace {
 
@@ -758,3 +801,4 @@ TEST(Cp1252, HighCodesMapToTheirCharactersAndTheUndefinedToNone) {
           Case{0x100, std::nullopt}})
         EXPECT_EQ(outline::Cp1252ToUnicode(c.code), c.character) << std::hex << c.code;
 }
+#endif

@@ -65,7 +65,8 @@ int Count(UINT message) { return static_cast<int>(std::count(g_seen.begin(), g_s
 
 // Works off everything waiting (paint messages after mapping, for instance).
 void Drain() {
-    for (int i = 0; i < 1000 && win::PeekMessageA(nullptr, 0, 0, 0, win::PM_NOREMOVE); ++i)
+    MSG waiting;
+    for (int i = 0; i < 1000 && win::PeekMessageA(&waiting, 0, 0, 0, win::PM_NOREMOVE); ++i)
         SETGLMSG();
 }
 
@@ -201,10 +202,11 @@ TEST(MessagePump, StatusBarRepaintedOnTheDefaultPath) {
             EnsureWindow();
             Drain();
             win::InvalidateRect(HSTATUS, nullptr, 0);
-            const bool pendingBefore = win::PeekMessageA(nullptr, HSTATUS, WM_PAINT, WM_PAINT, win::PM_NOREMOVE);
+            MSG waiting;
+            const bool pendingBefore = win::PeekMessageA(&waiting, HSTATUS, WM_PAINT, WM_PAINT, win::PM_NOREMOVE);
             win::PostMessageA(HWINDOW, WM_MOUSEMOVE, 0, (20 << 16) | 10);
             SETGLMSG();
-            const bool pendingAfter = win::PeekMessageA(nullptr, HSTATUS, WM_PAINT, WM_PAINT, win::PM_NOREMOVE);
+            const bool pendingAfter = win::PeekMessageA(&waiting, HSTATUS, WM_PAINT, WM_PAINT, win::PM_NOREMOVE);
             std::fprintf(stderr, "paint pending before=%d after=%d\n", pendingBefore, pendingAfter);
             std::exit(0);
         },

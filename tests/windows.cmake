@@ -11,23 +11,40 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${NEMBRA_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
+# The desktop driver (xsupport.h over the system's calls) and PNG reading through the system's codecs.
+add_library(xsupport STATIC support/xsupport_win32.cpp support/png_win32.cpp)
+target_include_directories(xsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_link_libraries(xsupport PUBLIC gdi32 user32 windowscodecs ole32 PRIVATE nembra_warnings)
+
 add_library(win_test_main STATIC support/win32_main.cpp)
 target_include_directories(win_test_main PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
-target_link_libraries(win_test_main PUBLIC gtest PRIVATE nembra_warnings)
+target_link_libraries(win_test_main PUBLIC gtest xsupport PRIVATE nembra_warnings)
 
 # The GL call recorder, for the suites where the calls themselves are the contract.
 add_library(glrecorder OBJECT support/glrecorder.cpp)
 target_include_directories(glrecorder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(glrecorder PUBLIC OpenGL::GL PRIVATE nembra_warnings)
 
-set(windows_suites state lights projection geometry scene effects texture bmp)
+set(windows_suites state lights projection geometry scene effects texture bmp keyboard navigation statusbar button bitmaps region text msgbox)
+# Suites that find their windows by title, send input to them or read the screen: all processes share
+# one desktop here (on Linux each has an X server of its own), so their tests run alone.
+set(desktop_suites keyboard navigation statusbar button bitmaps msgbox)
 foreach(suite IN LISTS windows_suites)
   set(name ${suite}_test)
   add_executable(${name} ${suite}_test.cpp)
   target_link_libraries(${name} PRIVATE nembra win_test_main nembra_warnings)
+  set(lock "")
+  if(suite IN_LIST desktop_suites)
+    set(lock RUN_SERIAL TRUE)
+  endif()
   # Every test in a process of its own, as on Linux; a persistent wineserver keeps that cheap.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS windows)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS windows ${lock})
 endforeach()
+
+# Shows one message box and prints the answer: the message-box suite drives it from outside.
+add_executable(nembra-msgbox-probe support/msgbox_probe.cpp)
+target_link_libraries(nembra-msgbox-probe PRIVATE nembra nembra_warnings)
+add_dependencies(msgbox_test nembra-msgbox-probe)
 
 foreach(suite geometry_test lights_test effects_test scene_test)
   target_link_libraries(${suite} PRIVATE glrecorder)
@@ -36,6 +53,3 @@ target_link_libraries(scene_test PRIVATE nembra_demo_scene)
 foreach(suite bmp_test texture_test)
   target_compile_definitions(${suite} PRIVATE NEMBRA_BMPSUITE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/bmpsuite")
 endforeach()
-# The corpus's reference pictures are PNG files, read with the system's codecs.
-target_sources(texture_test PRIVATE support/png_win32.cpp)
-target_link_libraries(texture_test PRIVATE windowscodecs ole32)

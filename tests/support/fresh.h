@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -32,7 +31,7 @@ inline bool RanAloneUnless(bool processIsFresh) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(test->test_suite_name()) + "." + test->name();
     // Without NEMBRA_TEST_XVFB the child starts its own server, so no window of this process is seen there.
-    xsupport::ChildProcess child({std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name},
+    xsupport::ChildProcess child({xsupport::programPath(), "--gtest_filter=" + name},
                                  {"NEMBRA_TEST_XVFB", "NEMBRA_TEST_ALONE=1"});
     const auto code = child.wait(std::chrono::minutes(10));
     const std::string out = child.stdoutText();

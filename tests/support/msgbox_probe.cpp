@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
     const std::string text = Unescape(argv[1]);
     const std::string caption = Unescape(argv[2]);
-    const auto type = static_cast<win::UINT>(std::strtoul(argv[3], nullptr, 0));
+    const auto type = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0));
     std::printf("%d\n", win::MessageBoxA(0, text.c_str(), caption.c_str(), type));
     return 0;
 }

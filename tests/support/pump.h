@@ -15,11 +15,13 @@ namespace testsupport {
 // right after the message it waits for); false when the time is up first.
 inline bool PumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    using namespace nembra; // the desktop's names: nembra's own on Linux, the system's on Windows
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        if (win::PeekMessageA(nullptr, 0, 0, 0, win::PM_NOREMOVE))
+        MSG waiting;
+        if (win::PeekMessageA(&waiting, 0, 0, 0, PM_NOREMOVE))
             nembra::SETGLMSG();
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

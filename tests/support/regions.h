@@ -11,6 +11,8 @@
 
 namespace testsupport {
 
+using namespace nembra; // the desktop's names: nembra's own on Linux, the system's on Windows
+
 struct Box {
     int left, top, right, bottom;
     friend bool operator==(const Box&, const Box&) = default;
@@ -21,17 +23,17 @@ inline std::ostream& operator<<(std::ostream& os, const Box& b) {
 }
 
 // The region's rectangles, top band first; a region whose data cannot be read is a test failure.
-inline std::vector<Box> RectsOf(win::HRGN region) {
-    const win::DWORD size = win::GetRegionData(region, 0, nullptr);
+inline std::vector<Box> RectsOf(HRGN region) {
+    const DWORD size = GetRegionData(region, 0, nullptr);
     std::vector<std::uint8_t> bytes(size);
-    auto* data = reinterpret_cast<win::RGNDATA*>(bytes.data());
-    if (size == 0 || win::GetRegionData(region, size, data) != size) {
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (size == 0 || GetRegionData(region, size, data) != size) {
         ADD_FAILURE() << "GetRegionData failed for region " << region;
         return {};
     }
     std::vector<Box> boxes(data->rdh.nCount);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        win::RECT r;
+        RECT r;
         std::memcpy(&r, data->Buffer + i * sizeof r, sizeof r);
         boxes[i] = {r.left, r.top, r.right, r.bottom};
     }

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <png.h>
@@ -482,6 +483,14 @@ XClient::XClient(const std::string& display) {
     registerClient(asDisplay(dpy_));
 }
 
+XClient::XClient()
+    : XClient([] {
+          const char* display = std::getenv("DISPLAY");
+          if (!display)
+              throw std::runtime_error("DISPLAY is not set");
+          return std::string(display);
+      }()) {}
+
 XClient::~XClient() {
     XCloseDisplay(asDisplay(dpy_));
     unregisterClient(asDisplay(dpy_));
@@ -524,6 +533,17 @@ std::optional<XClient::Geometry> XClient::geometry(unsigned long window) {
     if (!XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
         return std::nullopt;
     return Geometry{x, y, attrs.width, attrs.height};
+}
+
+std::vector<XClient::Geometry> XClient::shapeRectangles(unsigned long window) {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(asDisplay(dpy_), window, ShapeBounding, &count, &ordering);
+    std::vector<Geometry> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+    if (rects)
+        XFree(rects);
+    return out;
 }
 
 std::string XClient::title(unsigned long window) {
@@ -643,6 +663,15 @@ void XClient::tapKeyWithModifier(const std::string& mod, const std::string& key)
     keyUp(mod);
 }
 
+XClient::Point XClient::pointer() {
+    Display* dpy = asDisplay(dpy_);
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    return {rootX, rootY};
+}
+
 void XClient::movePointer(int rootX, int rootY) {
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
@@ -668,6 +697,13 @@ void XClient::click(int rootX, int rootY, int button) {
     movePointer(rootX, rootY);
     buttonDown(button);
     buttonUp(button);
+}
+
+unsigned long XClient::inputFocus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(asDisplay(dpy_), &focus, &revert);
+    return focus;
 }
 
 void XClient::setInputFocus(unsigned long window) {
@@ -984,12 +1020,14 @@ std::string ChildProcess::stderrText() {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-std::string buildDir() {
+std::string programPath() {
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         throw std::runtime_error("cannot read /proc/self/exe: " + error.message());
-    return exe.parent_path().string();
+    return exe.string();
 }
+
+std::string buildDir() { return std::filesystem::path(programPath()).parent_path().string(); }
 
 } // namespace xsupport

@@ -1,6 +1,12 @@
 // Test-side helpers that talk to a real X server the way a user or a window
 // manager would: start Xvfb, find windows, read their geometry and pixels,
 // inject input with XTest, and run programs as child processes.
+//
+// On Windows (xsupport_win32.cpp) the same classes drive the system's desktop: windows are found by
+// title among the top-level windows and their children, input goes through SendInput as from the
+// keyboard and mouse, pixels are read from the screen, and children are started with CreateProcess.
+// There is no private server to start there (no XvfbServer), and window ids are window handles,
+// which fit in 32 bits on 64-bit Windows as well.
 #pragma once
 
 #include <chrono>
@@ -14,6 +20,7 @@ namespace xsupport {
 // A private Xvfb server, started with -displayfd so no display number is guessed.
 // The destructor kills it. Extra arguments go after the screen option
 // (for example {"-extension", "GLX"} for a server without GLX).
+#ifndef _WIN32
 class XvfbServer {
 public:
     XvfbServer(int width, int height, std::vector<std::string> extraArgs = {});
@@ -29,12 +36,14 @@ private:
     int pid_ = -1;
     std::string display_;
 };
+#endif
 
 // A client connection of the test itself (not of the code under test).
 // All window handles here are X window ids (unsigned long, as Xlib's Window).
 class XClient {
 public:
     explicit XClient(const std::string& display); // throws std::runtime_error if it cannot connect
+    XClient();                                    // the session's own display ($DISPLAY on Linux)
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
@@ -56,6 +65,9 @@ public:
     std::string title(unsigned long window);
     std::string wmClassName(unsigned long window); // the class part of WM_CLASS
     std::vector<unsigned long> children(unsigned long window);
+    // The window's bounding shape as rectangles in its own coordinates (x, y relative to its top-left
+    // corner); a window without a shape gives one rectangle, the whole window.
+    std::vector<Geometry> shapeRectangles(unsigned long window);
     unsigned long root() const;
     int screenWidth() const;
     int screenHeight() const;
@@ -70,10 +82,15 @@ public:
     void tapKey(const std::string& keysymName);                              // down + up
     void tapKeyWithModifier(const std::string& mod, const std::string& key); // e.g. ("Alt_L", "F4")
     void movePointer(int rootX, int rootY);
+    struct Point {
+        int x = 0, y = 0;
+    };
+    Point pointer();             // where the pointer is, relative to the root window
     void buttonDown(int button); // 1 left, 2 middle, 3 right
     void buttonUp(int button);
     void click(int rootX, int rootY, int button = 1);
     void setInputFocus(unsigned long window);
+    unsigned long inputFocus(); // the window that has the keyboard (on Windows, the foreground window)
 
     // Sends the WM_PROTOCOLS / WM_DELETE_WINDOW client message a window manager sends for the close box.
     void sendCloseRequest(unsigned long window);
@@ -114,10 +131,20 @@ public:
 private:
     void drain(int timeoutMs);
     int pid_ = -1;
+#ifdef _WIN32
+    void* process_ = nullptr; // HANDLEs
+    void* outPipe_ = nullptr;
+    void* errPipe_ = nullptr;
+    void drainPipe(void*& pipe, std::string& sink);
+#else
     int outFd_ = -1, errFd_ = -1;
+#endif
     std::string out_, err_;
     std::optional<int> status_;
 };
+
+// The running test executable's own path.
+std::string programPath();
 
 // The directory of the test executable's build tree, where targets are placed
 // (taken from /proc/self/exe), so tests can find nembra-demo and helper programs.

@@ -74,7 +74,7 @@
 //                     between black and white), GetPaletteEntries, SelectPalette, RealizePalette. On the
 //                     true-colour visuals of X a palette changes no colour: a bitmap shows the colours of
 //                     its own table, and RealizePalette only reports the palette's size.
-//   Regions           CreateRectRgn, ExtCreateRegion (RGNDATA rectangles, no transform), CombineRgn
+//   Regions           CreateRectRgn, ExtCreateRegion (RGNDATA rectangles; no transform but the identity), CombineRgn
 //                     (AND, OR, XOR, DIFF, COPY), PtInRegion, GetRgnBox, GetRegionData, EqualRgn, over
 //                     banded rectangle lists (region.h). An empty region is a valid handle. Uniting a
 //                     region with one below it in place (CombineRgn(a, a, b, RGN_OR)) costs only b and
@@ -365,7 +365,7 @@ struct XFORM {
 
 inline constexpr DWORD RDH_RECTANGLES = 1;
 
-// Only a null transform is offered. `size` must cover the header and its nCount rectangles; rcBound is
+// Only the identity transform (or none) is offered. `size` must cover the header and its nCount rectangles; rcBound is
 // not read.
 HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data);
 // With data null, returns the size the region's data needs; with a buffer of at least that size, fills

@@ -50,28 +50,28 @@ inline namespace desktop {
 using namespace x11;
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    // The message has to go somewhere: without a MSG nothing is found (and nothing removed), as on Windows.
+    if (!msg)
+        return 0;
     Platform& p = P();
     PumpXEvents();
     for (auto it = p.queue.begin(); it != p.queue.end(); ++it) {
         if (!Matches(it->msg, hwnd, filterMin, filterMax))
             continue;
-        if (msg)
-            *msg = it->msg;
+        *msg = it->msg;
         if (removeFlags & PM_REMOVE) {
             // TranslateMessage needs the character of a key press; it travels beside the message.
-            if (it->character && msg)
+            if (it->character)
                 p.pendingCharacter = {it->msg.hwnd, it->msg.lParam, it->character};
             p.queue.erase(it);
         }
         return 1;
     }
     if (p.quitPosted && !hwnd && InRange(WM_QUIT, filterMin, filterMax)) {
-        if (msg) {
-            *msg = MSG{};
-            msg->message = WM_QUIT;
-            msg->wParam = static_cast<WPARAM>(p.quitCode);
-            Stamp(*msg);
-        }
+        *msg = MSG{};
+        msg->message = WM_QUIT;
+        msg->wParam = static_cast<WPARAM>(p.quitCode);
+        Stamp(*msg);
         if (removeFlags & PM_REMOVE)
             p.quitPosted = false;
         return 1;

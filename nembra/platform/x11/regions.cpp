@@ -58,7 +58,10 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 }
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data) {
-    if (xform || !data || size < sizeof(RGNDATAHEADER))
+    // The identity transform is as good as none; other transforms are not supported.
+    const bool identity = !xform || (xform->eM11 == 1 && xform->eM12 == 0 && xform->eM21 == 0 && xform->eM22 == 1 &&
+                                     xform->eDx == 0 && xform->eDy == 0);
+    if (!identity || !data || size < sizeof(RGNDATAHEADER))
         return 0;
     const RGNDATAHEADER header = data->rdh;
     if (header.dwSize != sizeof(RGNDATAHEADER) || header.iType != RDH_RECTANGLES ||

@@ -125,10 +125,11 @@ LRESULT StatusBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
     switch (message) {
     case SB_SETPARTS: {
-        // Zero parts is allowed: the bar then shows only its face and holds no texts until parts are set.
+        // At least one part and at most kMaxParts; anything else is refused and the layout stays (the
+        // system's control refuses zero parts too, so a window asking for none keeps its one part).
         const std::size_t count = wParam;
         const auto* edges = reinterpret_cast<const std::int32_t*>(lParam);
-        if (count > kMaxParts || (count > 0 && !edges))
+        if (count == 0 || count > kMaxParts || !edges)
             return 0;
         data->edges.assign(edges, edges + count);
         data->texts.resize(count);
