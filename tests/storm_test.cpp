@@ -216,9 +216,11 @@ TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
         std::fflush(stdout);
         // The first rounds take the queues and the rasteriser's buffers to their working size, a
         // megabyte at a time (up to 2 MB more after round 2 seen here), so resident size gets a margin
-        // of 5 MB from round 2 on: a leak of 65 bytes an event is past it. Descriptors must not change.
+        // of 5 MB from round 2 on: a leak of 65 bytes an event is past it. A reading can also dip (round
+        // 2 below round 1 by 1.3 MB was seen on a loaded machine), so the base is the higher of the first
+        // two. Descriptors must not change.
         if (round <= 2) {
-            baseResident = resident;
+            baseResident = std::max(baseResident, resident);
             baseDescriptors = descriptors;
         } else {
             EXPECT_EQ(descriptors, baseDescriptors) << "round " << round;
