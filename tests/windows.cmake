@@ -12,7 +12,7 @@ add_subdirectory(${NEMBRA_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googlete
 include(GoogleTest)
 
 # The desktop driver (xsupport.h over the system's calls) and PNG reading through the system's codecs.
-add_library(xsupport STATIC support/xsupport_win32.cpp support/png_win32.cpp)
+add_library(xsupport STATIC support/xsupport_win32.cpp support/childprocess.cpp support/png_win32.cpp)
 target_include_directories(xsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(xsupport PUBLIC gdi32 user32 windowscodecs ole32 PRIVATE nembra_warnings)
 

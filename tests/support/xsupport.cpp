@@ -969,21 +969,6 @@ void ChildProcess::drain(int timeoutMs) {
     readAvailable(errFd_, err_);
 }
 
-std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (!running()) {
-            drain(0); // whatever the child wrote just before it ended
-            return status_;
-        }
-        int left = millisLeft(deadline);
-        if (left == 0)
-            return std::nullopt;
-        // Short slices: the child's exit does not wake poll() while a grandchild holds the pipes.
-        drain(std::min(left, 10));
-    }
-}
-
 bool ChildProcess::running() {
     if (status_)
         return false;
@@ -1006,16 +991,6 @@ bool ChildProcess::running() {
 void ChildProcess::kill(int signal) {
     if (pid_ > 0 && !status_)
         ::kill(pid_, signal);
-}
-
-std::string ChildProcess::stdoutText() {
-    drain(0);
-    return out_;
-}
-
-std::string ChildProcess::stderrText() {
-    drain(0);
-    return err_;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -480,20 +480,6 @@ void ChildProcess::drain(int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
 }
 
-std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (!running()) {
-            drain(0); // whatever the child wrote just before it ended
-            return status_;
-        }
-        const int left = MillisLeft(deadline);
-        if (left == 0)
-            return std::nullopt;
-        drain(std::min(left, 10));
-    }
-}
-
 bool ChildProcess::running() {
     if (status_ || !process_)
         return false;
@@ -510,16 +496,6 @@ bool ChildProcess::running() {
 void ChildProcess::kill(int signal) {
     if (process_ && !status_)
         TerminateProcess(process_, static_cast<UINT>(128 + signal));
-}
-
-std::string ChildProcess::stdoutText() {
-    drain(0);
-    return out_;
-}
-
-std::string ChildProcess::stderrText() {
-    drain(0);
-    return err_;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
