@@ -133,6 +133,19 @@ void OPENGL_KEYBOARD() {}
 
 void OPENGL_DRAW() { DRAWFRAME(EFFECTS); }
 
+void OPENGL_SETUP() {
+    OPENGL_INIT(1000.0, 0.0, 0.0, 0.0, 0.0);
+    SETGLREFRACTIVE();
+    SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+}
+
+void FRAME() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    SETGLMSG();
+    OPENGL_DRAW();
+    SwapBuffers(DCWINDOW);
+}
+
 void DRAWFRAME(const PARTDRAWERS& DRAWERS) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();

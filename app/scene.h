@@ -25,8 +25,13 @@ extern std::uint32_t BASE;
 extern std::uint32_t CAPITELLO;
 extern std::uint32_t COLONNA;
 
+// The GL state the scene starts from, set once the GL window exists: the projection, the refraction
+// and the light.
+void OPENGL_SETUP();
 // Loads the images and builds the lists; needs the GL window's context.
 void OPENGL_CREATELIST();
+// One pass of the frame loop: clear, work off one window message, draw, swap.
+void FRAME();
 // Draws one frame.
 void OPENGL_DRAW();
 // The 2D pass at the start of every frame, and the two empty per-frame hooks after it.

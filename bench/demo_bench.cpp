@@ -55,13 +55,6 @@ constexpr int kMemoryWarmUpFrames = 100;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void FullFrame() {
-    glClear(GL_COLOR_BUFFER_BIT);
-    SETGLMSG();
-    demo::OPENGL_DRAW();
-    SwapBuffers(DCWINDOW);
-}
-
 void PlainCall(float X, float Y, float Z, std::uint32_t OBJNAME) {
     glPushMatrix();
     glTranslatef(X, Y, Z);
@@ -98,13 +91,11 @@ Startup StartUp(const char* title) {
     OGLWINDOWSETTING(ARROW, "", GENERIC, "");
     const auto start = Clock::now();
     CREATEOGLWINDOW(title, 800, 600, 32, false);
-    OPENGL_INIT(1000.0, 0.0, 0.0, 0.0, 0.0);
-    SETGLREFRACTIVE();
-    SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+    demo::OPENGL_SETUP();
     const auto window = Clock::now();
     demo::OPENGL_CREATELIST();
     const auto lists = Clock::now();
-    FullFrame();
+    demo::FRAME();
     glFinish();
     const auto frame = Clock::now();
     return {Ms(window - start), Ms(lists - window), Ms(frame - lists)};
@@ -271,7 +262,7 @@ void ReportInputBacklog() {
     int frames = 0;
     bool seen = false;
     while (!seen && frames < 2 * kMoves && Clock::now() < deadline) {
-        FullFrame();
+        demo::FRAME();
         ++frames;
         seen = SETOMX == lastX && SETOMY == lastY && !MessageWaiting();
     }
@@ -314,7 +305,7 @@ void ReportMemory() {
     int frames = 0;
     for (Reading& reading : readings) {
         for (; frames < reading.after; ++frames)
-            FullFrame();
+            demo::FRAME();
         glFinish();
         reading.resident = ResidentKb();
         reading.heap = HeapInUse();
@@ -340,7 +331,7 @@ void Frames(benchmark::State& state, void (*frame)()) {
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(Frames, full, FullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frames, full, demo::FRAME)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Frames, plain, PlainFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Frames, empty, EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

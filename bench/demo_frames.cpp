@@ -21,17 +21,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void FullFrame() {
-    glClear(GL_COLOR_BUFFER_BIT);
-    SETGLMSG();
-    demo::OPENGL_DRAW();
-    SwapBuffers(DCWINDOW);
-}
-
 double FramesPerSecond(int frames) {
     const auto start = Clock::now();
     for (int i = 0; i < frames; ++i)
-        FullFrame();
+        demo::FRAME();
     glFinish();
     return frames / std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -42,9 +35,7 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     OGLWINDOWSETTING(ARROW, "", GENERIC, "");
     CREATEOGLWINDOW("Nembra demo frame rate", 800, 600, 32, false);
-    OPENGL_INIT(1000.0, 0.0, 0.0, 0.0, 0.0);
-    SETGLREFRACTIVE();
-    SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+    demo::OPENGL_SETUP();
     demo::OPENGL_CREATELIST();
     RECT client{};
     GetClientRect(HWINDOW, &client);

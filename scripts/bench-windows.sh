@@ -16,13 +16,9 @@ cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEMBRA_BUILD_TESTS=
 cmake --build "$linux" --target demo_frames >/dev/null
 
 . scripts/xvfb.sh
+. scripts/wine.sh
 start_xvfb
-export WINEPREFIX="$windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-wineserver --kill 2>/dev/null || true
-wineserver --persistent
-trap 'wineserver --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
-wineboot --init >/dev/null 2>&1
+start_wine "$windows"
 # The image generator runs under Wine while building, so the build comes after the prefix.
 cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DNEMBRA_BUILD_TESTS=OFF -DNEMBRA_BUILD_DEMO=ON -DNEMBRA_BUILD_BENCH=ON >/dev/null

@@ -19,15 +19,9 @@ fi
 cmake --build "$linux" --target nembra-xdriver >/dev/null
 
 . scripts/xvfb.sh
+. scripts/wine.sh
 start_xvfb
-# A prefix of the build's own, made once; one wineserver kept for the whole run, so that each of the
-# many short test processes starts and ends quickly. Mono and Gecko are not needed (nor installed).
-export WINEPREFIX="$windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX" # the server starts in it; wineboot fills it in
-wineserver --kill 2>/dev/null || true # one left from an interrupted run
-wineserver --persistent
-trap 'wineserver --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
-wineboot --init >/dev/null 2>&1
+start_wine "$windows"
 
 # Test discovery runs each suite under Wine while building, so the build comes after the prefix.
 cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -42,9 +42,7 @@ void EnsureScene() {
         return;
     OGLWINDOWSETTING(ARROW, "", GENERIC, "");
     testsupport::EnsureGlWindow("Nembra scene test", 800, 600);
-    OPENGL_INIT(1000.0, 0.0, 0.0, 0.0, 0.0);
-    SETGLREFRACTIVE();
-    SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+    demo::OPENGL_SETUP();
     demo::OPENGL_CREATELIST();
     g_afterBuilding = {glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, static_cast<GLuint>(GetInt(GL_TEXTURE_BINDING_2D)),
                        GetInt(GL_MATRIX_MODE)};

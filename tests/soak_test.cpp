@@ -59,18 +59,13 @@ TEST(Soak, TheDemoFrameLeavesMemoryAndDescriptorsFlat) {
     // The demo's start-up after its question, then its loop with readings between frames.
     OGLWINDOWSETTING(ARROW, "", GENERIC, "");
     testsupport::EnsureGlWindow("Nembra soak", width, height);
-    OPENGL_INIT(1000.0, 0.0, 0.0, 0.0, 0.0);
-    SETGLREFRACTIVE();
-    SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+    demo::OPENGL_SETUP();
     demo::OPENGL_CREATELIST();
 
     std::vector<Reading> readings;
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 1; frame <= total && ACTIVE; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        SETGLMSG();
-        demo::OPENGL_DRAW();
-        SwapBuffers(DCWINDOW);
+        demo::FRAME();
         if (frame == 1000 || frame % (total / 10) == 0)
             readings.push_back(Read(frame));
     }
