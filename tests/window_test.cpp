@@ -1,5 +1,6 @@
-// The GL window's life cycle on a real X server: creation as the X server sees it, the context, the
-// message pump, destruction, the status bar and the fatal messages.
+// The GL window's life cycle: the context, the message pump, the status bar, closing and destruction,
+// and the fatal messages, on both platforms; then the window as the desktop sees it: the X server and
+// window managers on Linux, the system's own window manager on Windows.
 #include "fresh.h"
 #include "xsupport.h"
 
@@ -21,10 +22,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 using namespace nembra;
 using namespace std::chrono_literals;
@@ -57,8 +60,8 @@ void RecordMessages() {
     g_seen.clear();
     if (g_original) // subclassed already: the recorder must not become its own original
         return;
-    g_original = reinterpret_cast<WNDPROC>(
-        win::SetWindowLongPtrA(HWINDOW, win::GWLP_WNDPROC, reinterpret_cast<LRESULT>(&Recorder)));
+    g_original =
+        reinterpret_cast<WNDPROC>(win::SetWindowLongPtrA(HWINDOW, GWLP_WNDPROC, reinterpret_cast<LRESULT>(&Recorder)));
 }
 
 int Count(UINT message) { return static_cast<int>(std::count(g_seen.begin(), g_seen.end(), message)); }
@@ -66,53 +69,13 @@ int Count(UINT message) { return static_cast<int>(std::count(g_seen.begin(), g_s
 // Works off everything waiting (paint messages after mapping, for instance).
 void Drain() {
     MSG waiting;
-    for (int i = 0; i < 1000 && win::PeekMessageA(&waiting, 0, 0, 0, win::PM_NOREMOVE); ++i)
+    for (int i = 0; i < 1000 && win::PeekMessageA(&waiting, 0, 0, 0, PM_NOREMOVE); ++i)
         SETGLMSG();
 }
 
 std::string Program(const char* name) { return xsupport::buildDir() + "/" + name; }
 
 } // namespace
-
-TEST(GlWindow, WindowedKindAsTheXServerSeesIt) {
-    EnsureWindow();
-    // WM_CREATE ran inside creation.
-    EXPECT_TRUE(ACTIVE);
-    EXPECT_NE(HWINDOW, 0u);
-    EXPECT_EQ(WIDTH, 800);
-    EXPECT_EQ(HEIGHT, 600);
-    EXPECT_EQ(HSTATUS, 0u); // no status bar unless asked for
-
-    xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
-    ASSERT_NE(window, 0ul) << "no window titled with the UTF-8 form of the Latin-1 title";
-    EXPECT_EQ(x.wmClassName(window), "GLWindow");
-    // The generic application icon reaches the window as _NET_WM_ICON: width, height, then pixels.
-    Display* dpy = static_cast<Display*>(x.nativeDisplay());
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* icon = nullptr;
-    XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 16, False, AnyPropertyType, &type,
-                       &format, &count, &after, &icon);
-    ASSERT_NE(icon, nullptr);
-    const long* words = reinterpret_cast<const long*>(icon);
-    EXPECT_EQ(count, 2 + static_cast<unsigned long>(words[0] * words[1]));
-    XFree(icon);
-    const auto geometry = x.geometry(window);
-    ASSERT_TRUE(geometry);
-    // No window manager under Xvfb: no frame, so the client area is the whole outer size.
-    EXPECT_EQ(geometry->x, 0);
-    EXPECT_EQ(geometry->y, 0);
-    EXPECT_EQ(geometry->width, 800);
-    EXPECT_EQ(geometry->height, 600);
-    win::RECT rect;
-    ASSERT_TRUE(win::GetWindowRect(HWINDOW, &rect));
-    EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.right, 800);
-    EXPECT_EQ(rect.bottom, 600);
-}
 
 TEST(GlWindow, ContextIsCurrentDoubleBufferedRgbaWithDepth) {
     EnsureWindow();
@@ -139,7 +102,7 @@ TEST(GlWindow, SwappedFramesReachTheWindow) {
         return;
     EnsureWindow();
     Drain();
-    xsupport::XClient x(std::getenv("DISPLAY"));
+    xsupport::XClient x;
     const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     ASSERT_NE(window, 0ul);
     auto centre = [&](std::uint8_t* rgb) {
@@ -152,10 +115,16 @@ TEST(GlWindow, SwappedFramesReachTheWindow) {
     };
     std::uint8_t rgb[3] = {};
     // Before the first swap the window shows its class background, the button-face grey.
+#ifdef _WIN32
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const std::uint8_t faceRgb[3] = {GetRValue(face), GetGValue(face), GetBValue(face)};
+#else
+    const std::uint8_t faceRgb[3] = {0xF0, 0xF0, 0xF0};
+#endif
     ASSERT_TRUE(centre(rgb));
-    EXPECT_EQ(rgb[0], 0xF0);
-    EXPECT_EQ(rgb[1], 0xF0);
-    EXPECT_EQ(rgb[2], 0xF0);
+    EXPECT_EQ(rgb[0], faceRgb[0]);
+    EXPECT_EQ(rgb[1], faceRgb[1]);
+    EXPECT_EQ(rgb[2], faceRgb[2]);
 
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     bool red = false;
@@ -203,10 +172,10 @@ TEST(MessagePump, StatusBarRepaintedOnTheDefaultPath) {
             Drain();
             win::InvalidateRect(HSTATUS, nullptr, 0);
             MSG waiting;
-            const bool pendingBefore = win::PeekMessageA(&waiting, HSTATUS, WM_PAINT, WM_PAINT, win::PM_NOREMOVE);
+            const bool pendingBefore = win::PeekMessageA(&waiting, HSTATUS, WM_PAINT, WM_PAINT, PM_NOREMOVE);
             win::PostMessageA(HWINDOW, WM_MOUSEMOVE, 0, (20 << 16) | 10);
             SETGLMSG();
-            const bool pendingAfter = win::PeekMessageA(&waiting, HSTATUS, WM_PAINT, WM_PAINT, win::PM_NOREMOVE);
+            const bool pendingAfter = win::PeekMessageA(&waiting, HSTATUS, WM_PAINT, WM_PAINT, PM_NOREMOVE);
             std::fprintf(stderr, "paint pending before=%d after=%d\n", pendingBefore, pendingAfter);
             std::exit(0);
         },
@@ -244,17 +213,18 @@ TEST(StatusBar, CreatedWithTheWindowWithItsTextAndParts) {
             char text[64] = {};
             win::SendMessageA(HSTATUS, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
             const bool padded = std::all_of(FILENAME + 13, FILENAME + 261, [](char c) { return c == 0; });
-            win::RECT client{};
-            win::RECT bar{};
-            win::GetClientRect(HWINDOW, &client);
+            // The bar's outer rectangle is in screen coordinates; the driver gives the client area's.
+            RECT bar{};
             win::GetWindowRect(HSTATUS, &bar);
-            std::fprintf(stderr, "same=%d parts=%d:%d,%d,%d text=%s filename=%s padded=%d id=%d bottom=%d/%d\n",
+            xsupport::XClient x;
+            const auto client = x.geometry(x.waitForWindow(kTitleUtf8, 30s));
+            std::fprintf(stderr, "same=%d parts=%d:%d,%d,%d text=%s filename=%s padded=%d id=%d at bottom=%d\n",
                          HSTATUS == AWND, static_cast<int>(count), parts[0], parts[1], parts[2], text, FILENAME, padded,
-                         win::GetDlgCtrlID(HSTATUS), bar.bottom, client.bottom);
+                         win::GetDlgCtrlID(HSTATUS), client && bar.bottom == client->y + client->height);
             std::exit(0);
         },
         testing::ExitedWithCode(0),
-        "same=1 parts=3:150,400,-1 text=Percorso file filename=Percorso file padded=1 id=30482 bottom=600/600");
+        "same=1 parts=3:150,400,-1 text=Percorso file filename=Percorso file padded=1 id=30482 at bottom=1");
 }
 
 TEST(StatusBar, MorePartsThanTheTableHoldsStopsWithTheRangeCheck) {
@@ -265,6 +235,197 @@ TEST(StatusBar, MorePartsThanTheTableHoldsStopsWithTheRangeCheck) {
             EnsureWindow();
         },
         testing::ExitedWithCode(201), "range check error: STATUSITEM\\[21\\]");
+}
+
+// The desktop takes a negative size as 0 and makes the window; the stand-in too (X's smallest window
+// standing in for an empty one).
+TEST(GlWindow, NegativeSizeMakesAnEmptyWindow) {
+    EXPECT_EXIT(
+        {
+            OGLWINDOWSETTING(ARROW, "", GENERIC, "");
+            CREATEOGLWINDOW(kTitle, -1, -1, 32, false);
+            RECT outer{};
+            win::GetWindowRect(HWINDOW, &outer);
+            std::fprintf(stderr, "active=%d empty=%d\n", ACTIVE,
+                         outer.right - outer.left <= 1 && outer.bottom - outer.top <= 1);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "active=1 empty=1");
+}
+
+// The close box (the window manager's close request on X) and Alt+F4 are requests: WM_CLOSE's default destroys the
+// window.
+void CloseFromOutside(bool altF4) {
+    EnsureWindow();
+    RecordMessages();
+    xsupport::XClient x;
+    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
+    if (altF4) {
+        x.setInputFocus(window);
+        x.tapKeyWithModifier("Alt_L", "F4");
+    } else {
+        x.sendCloseRequest(window);
+    }
+    for (int i = 0; i < 5000 && ACTIVE; ++i) {
+        SETGLMSG();
+        std::this_thread::sleep_for(1ms);
+    }
+    const bool gone = x.waitForWindowGone(kTitleUtf8, 30s);
+    std::fprintf(stderr, "close=%d destroy=%d active=%d gone=%d\n", Count(WM_CLOSE), Count(WM_DESTROY), ACTIVE, gone);
+    // The frame in progress still swaps, quietly failing, and shutting down still works.
+    const BOOL swapped = SwapBuffers(DCWINDOW);
+    DELETEOGLWINDOW();
+    std::fprintf(stderr, "swap after close=%d destroy after delete=%d\n", swapped, Count(WM_DESTROY));
+    std::exit(0);
+}
+
+TEST(GlWindow, CloseRequestEndsInOneDestroy) {
+    if (testsupport::RanAloneUnless(HWINDOW == 0)) // on a server where no other window has its title
+        return;
+    for (bool altF4 : {false, true}) {
+        SCOPED_TRACE(altF4 ? "Alt+F4" : "close box");
+        EXPECT_EXIT(CloseFromOutside(altF4), testing::ExitedWithCode(0),
+                    "close=1 destroy=1 active=0 gone=1\nswap after close=0 destroy after delete=1");
+    }
+}
+
+TEST(GlWindow, DeleteGivesExactlyOneDestroy) {
+    if (testsupport::RanAloneUnless(HWINDOW == 0)) // on a server where no other window has its title
+        return;
+    EXPECT_EXIT(
+        {
+            EnsureWindow();
+            RecordMessages();
+            DELETEOGLWINDOW();
+            xsupport::XClient x;
+            std::fprintf(stderr, "destroy=%d active=%d current=%d gone=%d\n", Count(WM_DESTROY), ACTIVE,
+                         win::wglGetCurrentContext() != 0, x.waitForWindowGone(kTitleUtf8, 30s));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "destroy=1 active=0 current=0 gone=1");
+}
+
+// The fatal messages, each from a whole process: the box captioned "Error" appears, is answered with
+// a real key press, and the program ends with exit code 1.
+TEST(FatalMessages, ShownInABoxThenExitCodeOne) {
+    struct Case {
+        const char* scenario;
+        std::string display; // empty: the session's
+        const char* messageUtf8;
+    };
+    std::vector<Case> cases = {
+        {"twice", {}, "Errore di registro per la rispettiva applicazione!"},
+    };
+#ifndef _WIN32
+    // The window creation's failure: X cannot carry a size beyond 16 bits (the desktop takes it).
+    cases.push_back({"huge", {}, "Impossibile creare la finestra per la rispettiva applicazione!"});
+    // A display without GLX: no context can be made.
+    xsupport::XvfbServer noGlx(640, 480, {"-extension", "GLX"});
+    cases.push_back({"create", noGlx.display(), "la rispettiva applicazione non \xC3\xA8 stata inizilizata!"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        std::vector<std::string> env;
+        if (!c.display.empty())
+            env.push_back("DISPLAY=" + c.display);
+        xsupport::ChildProcess child({Program("nembra-window-probe"), c.scenario}, env);
+        xsupport::XClient x(c.display);
+        const unsigned long box = x.waitForWindow("Error", 30s);
+        ASSERT_NE(box, 0ul) << child.stderrText();
+        x.setInputFocus(box);
+        x.tapKey("Return");
+        const auto code = child.wait(60s);
+        ASSERT_TRUE(code) << "still running after the box was answered";
+        EXPECT_EQ(*code, 1);
+        EXPECT_NE(child.stderrText().find(std::string("Error: ") + c.messageUtf8), std::string::npos)
+            << child.stderrText();
+    }
+}
+
+#ifdef _WIN32
+
+// The system frames the window: the outer rectangle is the size asked for and the client area is what
+// the frame leaves inside it.
+TEST(GlWindow, WindowedKindAsTheSystemSeesIt) {
+    EnsureWindow();
+    EXPECT_TRUE(ACTIVE);
+    EXPECT_NE(HWINDOW, nullptr);
+    EXPECT_EQ(HSTATUS, nullptr); // no status bar unless asked for
+
+    xsupport::XClient x;
+    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
+    ASSERT_NE(window, 0ul) << "no window titled with the Latin-1 title";
+    char className[32] = {};
+    GetClassNameA(HWINDOW, className, sizeof className);
+    EXPECT_STREQ(className, "GLWindow");
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(HWINDOW, GCLP_HICON)), LoadIconA(nullptr, IDI_APPLICATION));
+    const LONG_PTR style = GetWindowLongPtrA(HWINDOW, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+
+    RECT outer{}, client{};
+    ASSERT_TRUE(GetWindowRect(HWINDOW, &outer));
+    ASSERT_TRUE(GetClientRect(HWINDOW, &client));
+    EXPECT_EQ(outer.left, 0); // a pop-up's default position
+    EXPECT_EQ(outer.top, 0);
+    EXPECT_EQ(outer.right - outer.left, 800);
+    EXPECT_EQ(outer.bottom - outer.top, 600);
+    // The frame, as the system computes it for this style, is exactly what separates the two.
+    RECT framed = client;
+    ASSERT_TRUE(AdjustWindowRectEx(&framed, static_cast<DWORD>(style), FALSE, 0));
+    EXPECT_EQ(framed.right - framed.left, 800);
+    EXPECT_EQ(framed.bottom - framed.top, 600);
+    EXPECT_LT(client.right, 800);
+    EXPECT_LT(client.bottom, 600);
+    const auto seen = x.geometry(window);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->width, client.right);
+    EXPECT_EQ(seen->height, client.bottom);
+}
+
+#else
+
+TEST(GlWindow, WindowedKindAsTheXServerSeesIt) {
+    EnsureWindow();
+    // WM_CREATE ran inside creation.
+    EXPECT_TRUE(ACTIVE);
+    EXPECT_NE(HWINDOW, 0u);
+    EXPECT_EQ(WIDTH, 800);
+    EXPECT_EQ(HEIGHT, 600);
+    EXPECT_EQ(HSTATUS, 0u); // no status bar unless asked for
+
+    xsupport::XClient x;
+    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
+    ASSERT_NE(window, 0ul) << "no window titled with the UTF-8 form of the Latin-1 title";
+    EXPECT_EQ(x.wmClassName(window), "GLWindow");
+    // The generic application icon reaches the window as _NET_WM_ICON: width, height, then pixels.
+    Display* dpy = static_cast<Display*>(x.nativeDisplay());
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* icon = nullptr;
+    XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 16, False, AnyPropertyType, &type,
+                       &format, &count, &after, &icon);
+    ASSERT_NE(icon, nullptr);
+    const long* words = reinterpret_cast<const long*>(icon);
+    EXPECT_EQ(count, 2 + static_cast<unsigned long>(words[0] * words[1]));
+    XFree(icon);
+    const auto geometry = x.geometry(window);
+    ASSERT_TRUE(geometry);
+    // No window manager under Xvfb: no frame, so the client area is the whole outer size.
+    EXPECT_EQ(geometry->x, 0);
+    EXPECT_EQ(geometry->y, 0);
+    EXPECT_EQ(geometry->width, 800);
+    EXPECT_EQ(geometry->height, 600);
+    RECT rect;
+    ASSERT_TRUE(win::GetWindowRect(HWINDOW, &rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 800);
+    EXPECT_EQ(rect.bottom, 600);
 }
 
 TEST(GlWindow, FullScreenTakesTheScreenSize) {
@@ -309,9 +470,9 @@ void UnderWindowManager(bool fullScreen) {
     CREATEOGLWINDOW(kTitle, 800, 600, 32, fullScreen);
     // A busy window manager may report the frame after the window is mapped; the window then takes
     // its asked-for outer size through the pump.
-    const win::RECT wanted = fullScreen ? win::RECT{0, 0, 1024, 768} : win::RECT{0, 0, 800, 600};
-    win::RECT outer{};
-    win::RECT client{};
+    const RECT wanted = fullScreen ? RECT{0, 0, 1024, 768} : RECT{0, 0, 800, 600};
+    RECT outer{};
+    RECT client{};
     for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
         Drain();
         win::GetWindowRect(HWINDOW, &outer);
@@ -467,109 +628,29 @@ TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
             OGLWINDOWSETTING(ARROW, "", GENERIC, "");
             CREATEOGLWINDOW(kTitle, 800, 600, 32, false);
             RecordMessages();
-            win::RECT client{};
+            RECT client{};
             win::GetClientRect(HWINDOW, &client);
             std::fprintf(stderr, "before client=%dx%d\n", client.right, client.bottom);
             // The window manager applies the new size when it gets to it: wait for both.
-            win::RECT outer{};
+            RECT outer{};
             for (const auto deadline = std::chrono::steady_clock::now() + 60s;
                  std::chrono::steady_clock::now() < deadline;) {
                 SETGLMSG();
                 win::GetWindowRect(HWINDOW, &outer);
-                if (Count(win::WM_SIZE) > 0 && outer.right - outer.left == 800 && outer.bottom - outer.top == 600)
+                if (Count(WM_SIZE) > 0 && outer.right - outer.left == 800 && outer.bottom - outer.top == 600)
                     break;
                 usleep(1000);
             }
             win::GetClientRect(HWINDOW, &client);
             xsupport::XClient x(server.display());
             const auto g = x.geometry(x.waitForWindow(kTitleUtf8, 30s));
-            std::fprintf(stderr, "sizes=%d outer=%d,%d,%d,%d client=%dx%d server=%d,%d %dx%d\n", Count(win::WM_SIZE),
+            std::fprintf(stderr, "sizes=%d outer=%d,%d,%d,%d client=%dx%d server=%d,%d %dx%d\n", Count(WM_SIZE),
                          outer.left, outer.top, outer.right, outer.bottom, client.right, client.bottom, g ? g->x : -1,
                          g ? g->y : -1, g ? g->width : -1, g ? g->height : -1);
             std::exit(0);
         },
         testing::ExitedWithCode(0),
         "before client=800x600\nsizes=1 outer=0,0,800,600 client=792x573 server=3,20 792x573");
-}
-
-// The window manager's close request and Alt+F4 are requests: WM_CLOSE's default destroys the window.
-void CloseFromOutside(bool altF4) {
-    EnsureWindow();
-    RecordMessages();
-    xsupport::XClient x(std::getenv("DISPLAY"));
-    const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
-    if (altF4) {
-        x.setInputFocus(window);
-        x.tapKeyWithModifier("Alt_L", "F4");
-    } else {
-        x.sendCloseRequest(window);
-    }
-    for (int i = 0; i < 5000 && ACTIVE; ++i) {
-        SETGLMSG();
-        usleep(1000);
-    }
-    const bool gone = x.waitForWindowGone(kTitleUtf8, 30s);
-    std::fprintf(stderr, "close=%d destroy=%d active=%d gone=%d\n", Count(WM_CLOSE), Count(WM_DESTROY), ACTIVE, gone);
-    // The frame in progress still swaps, quietly failing, and shutting down still works.
-    const BOOL swapped = SwapBuffers(DCWINDOW);
-    DELETEOGLWINDOW();
-    std::fprintf(stderr, "swap after close=%d destroy after delete=%d\n", swapped, Count(WM_DESTROY));
-    std::exit(0);
-}
-
-TEST(GlWindow, CloseRequestEndsInOneDestroy) {
-    if (testsupport::RanAloneUnless(HWINDOW == 0)) // on a server where no other window has its title
-        return;
-    for (bool altF4 : {false, true}) {
-        SCOPED_TRACE(altF4 ? "Alt+F4" : "WM_DELETE_WINDOW");
-        EXPECT_EXIT(CloseFromOutside(altF4), testing::ExitedWithCode(0),
-                    "close=1 destroy=1 active=0 gone=1\nswap after close=0 destroy after delete=1");
-    }
-}
-
-TEST(GlWindow, DeleteGivesExactlyOneDestroy) {
-    if (testsupport::RanAloneUnless(HWINDOW == 0)) // on a server where no other window has its title
-        return;
-    EXPECT_EXIT(
-        {
-            EnsureWindow();
-            RecordMessages();
-            DELETEOGLWINDOW();
-            xsupport::XClient x(std::getenv("DISPLAY"));
-            std::fprintf(stderr, "destroy=%d active=%d current=%d gone=%d\n", Count(WM_DESTROY), ACTIVE,
-                         win::wglGetCurrentContext() != 0, x.waitForWindowGone(kTitleUtf8, 30s));
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "destroy=1 active=0 current=0 gone=1");
-}
-
-// The three fatal messages, each from a whole process: the box captioned "Error" appears, is
-// answered with a real key press, and the program ends with exit code 1.
-TEST(FatalMessages, ShownInABoxThenExitCodeOne) {
-    xsupport::XvfbServer noGlx(640, 480, {"-extension", "GLX"});
-    struct Case {
-        const char* scenario;
-        std::string display;
-        const char* messageUtf8;
-    } cases[] = {
-        {"twice", std::getenv("DISPLAY"), "Errore di registro per la rispettiva applicazione!"},
-        {"tiny", std::getenv("DISPLAY"), "Impossibile creare la finestra per la rispettiva applicazione!"},
-        {"create", noGlx.display(), "la rispettiva applicazione non \xC3\xA8 stata inizilizata!"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.scenario);
-        xsupport::ChildProcess child({Program("nembra-window-probe"), c.scenario}, {"DISPLAY=" + c.display});
-        xsupport::XClient x(c.display);
-        const unsigned long box = x.waitForWindow("Error", 30s);
-        ASSERT_NE(box, 0ul) << child.stderrText();
-        x.setInputFocus(box);
-        x.tapKey("Return");
-        const auto code = child.wait(60s);
-        ASSERT_TRUE(code) << "still running after the box was answered";
-        EXPECT_EQ(*code, 1);
-        EXPECT_NE(child.stderrText().find(std::string("Error: ") + c.messageUtf8), std::string::npos)
-            << child.stderrText();
-    }
 }
 
 // No display at all: nothing hangs; the fatal message goes to standard error.
@@ -581,3 +662,5 @@ TEST(FatalMessages, NoDisplayFailsWindowCreationWithExitCodeOne) {
         },
         testing::ExitedWithCode(1), "Error: Impossibile creare la finestra per la rispettiva applicazione!");
 }
+
+#endif

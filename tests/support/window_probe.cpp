@@ -2,14 +2,16 @@
 // process: fatal messages with their box and exit code, or a window that a test closes from outside.
 //   nembra-window-probe create     create the window, report, pump until the window goes, exit 0
 //   nembra-window-probe twice      create the window a second time (the registration failure)
-//   nembra-window-probe tiny       ask for a window that cannot be made (-1 x -1)
-//   nembra-window-probe xerror     after a few red frames, map a window that does not exist on the
-//                                  GL window's connection, report, then draw green frames until the
-//                                  window goes, exit 0
+//   nembra-window-probe huge       (X only) ask for a window larger than X can make (70000 x 70000)
+//   nembra-window-probe xerror     (X only) after a few red frames, map a window that does not exist
+//                                  on the GL window's connection, report, then draw green frames until
+//                                  the window goes, exit 0
 #include <nembra/nembra.h>
 
+#ifndef _WIN32
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -20,8 +22,8 @@ int main(int argc, char** argv) {
     const char* scenario = argc > 1 ? argv[1] : "";
     const char* title = "nembra probe";
     OGLWINDOWSETTING(ARROW, "", GENERIC, "");
-    if (std::strcmp(scenario, "tiny") == 0)
-        CREATEOGLWINDOW(title, -1, -1, 32, false);
+    if (std::strcmp(scenario, "huge") == 0)
+        CREATEOGLWINDOW(title, 70000, 70000, 32, false);
     CREATEOGLWINDOW(title, 320, 240, 32, false);
     std::printf("created %dx%d\n", WIDTH, HEIGHT);
     std::fflush(stdout);
@@ -30,8 +32,9 @@ int main(int argc, char** argv) {
     const bool badRequest = std::strcmp(scenario, "xerror") == 0;
     if (badRequest)
         glClearColor(1, 0, 0, 1);
-    for (int frame = 0; ACTIVE; ++frame) {
+    for ([[maybe_unused]] int frame = 0; ACTIVE; ++frame) {
         SETGLMSG();
+#ifndef _WIN32
         if (badRequest && frame == 5) {
             Display* dpy = glXGetCurrentDisplay();
             XMapWindow(dpy, 0x1fffffff); // no client has a window of that id
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             glClearColor(0, 1, 0, 1);
         }
+#endif
         glClear(GL_COLOR_BUFFER_BIT);
         SwapBuffers(DCWINDOW);
     }

@@ -477,19 +477,15 @@ void XvfbServer::kill() {
 // XClient
 
 XClient::XClient(const std::string& display) {
-    dpy_ = XOpenDisplay(display.c_str());
+    if (display.empty() && !std::getenv("DISPLAY"))
+        throw std::runtime_error("DISPLAY is not set");
+    dpy_ = XOpenDisplay(display.c_str()); // empty: $DISPLAY
     if (!dpy_)
         throw std::runtime_error("cannot connect to X display \"" + display + "\"");
     registerClient(asDisplay(dpy_));
 }
 
-XClient::XClient()
-    : XClient([] {
-          const char* display = std::getenv("DISPLAY");
-          if (!display)
-              throw std::runtime_error("DISPLAY is not set");
-          return std::string(display);
-      }()) {}
+XClient::XClient() : XClient(std::string()) {}
 
 XClient::~XClient() {
     XCloseDisplay(asDisplay(dpy_));

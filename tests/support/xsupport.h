@@ -42,8 +42,10 @@ private:
 // All window handles here are X window ids (unsigned long, as Xlib's Window).
 class XClient {
 public:
-    explicit XClient(const std::string& display); // throws std::runtime_error if it cannot connect
-    XClient();                                    // the session's own display ($DISPLAY on Linux)
+    // Throws std::runtime_error if it cannot connect. An empty name, or none, is the session's own
+    // display ($DISPLAY on Linux; on Windows there is only the one desktop).
+    explicit XClient(const std::string& display);
+    XClient();
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;

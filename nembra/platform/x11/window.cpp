@@ -352,9 +352,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
         x = y = 0; // a pop-up (and, here, any window) without a position stands at the top-left corner
     if (width == CW_USEDEFAULT)
         width = height = 1;
-    // The desktop makes empty windows (a control that sizes itself later is created 0 x 0); X has no
-    // such window, so the smallest one it has stands in. A negative size is still refused.
-    if (width < 0 || height < 0)
+    // The desktop makes empty windows (a control that sizes itself later is created 0 x 0) and takes a
+    // negative size as 0; X has no empty window, so the smallest one it has stands in. A size beyond
+    // what the X protocol carries (16 bits) would be cut short silently, so it is refused.
+    constexpr int kLargestX = 65535;
+    if (width > kLargestX || height > kLargestX)
         return 0;
     width = std::max(width, 1);
     height = std::max(height, 1);
