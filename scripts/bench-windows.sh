@@ -24,18 +24,4 @@ cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -
   -DNEMBRA_BUILD_TESTS=OFF -DNEMBRA_BUILD_DEMO=ON -DNEMBRA_BUILD_BENCH=ON >/dev/null
 cmake --build "$windows" --target demo_frames >/dev/null
 
-echo "== Linux: demo_frames"
-linux_out=$("$linux/bin/demo_frames" "$frames")
-echo "$linux_out"
-echo "== Windows, under Wine: demo_frames.exe"
-windows_out=$(wine "$windows/bin/demo_frames.exe" "$frames" 2>/dev/null | tr -d '\r')
-echo "$windows_out"
-
-linux_fps=$(echo "$linux_out" | sed -n 's/^frames\/s \([0-9.]*\) .*/\1/p')
-windows_fps=$(echo "$windows_out" | sed -n 's/^frames\/s \([0-9.]*\) .*/\1/p')
-if [ -z "$linux_fps" ] || [ -z "$windows_fps" ]; then
-  echo "a program did not report its frame rate" >&2
-  exit 1
-fi
-awk -v w="$windows_fps" -v l="$linux_fps" \
-  'BEGIN { printf "Windows (Wine) / Linux frame rate: %.1f / %.1f = %.2f\n", w, l, w / l }'
+scripts/frame-ratio.sh "$linux/bin/demo_frames" "$windows/bin/demo_frames.exe" "$frames"

@@ -2,7 +2,8 @@
 # Nembra on Windows, from Linux: cross-builds the library, the demo and the Windows test suites with
 # mingw-w64 (cmake/mingw-w64.cmake), then on a private Xvfb with a Wine prefix of its own runs the
 # suites through CTest (Wine is the cross build's emulator) and checks the installed package: the demo
-# and the examples built against it, run and driven from outside (tests/package/windows.sh).
+# and the examples built against it, run and driven from outside (tests/package/windows.sh), and prints
+# the demo's frame rate under Wine as a share of the Linux one (scripts/frame-ratio.sh).
 # Usage: scripts/windows.sh [extra ctest arguments]
 # NEMBRA_WINDOWS_BUILD_DIR (default build-win); NEMBRA_BUILD_DIR, the Linux build whose nembra-xdriver
 # drives the windows (default build; configured here when missing).
@@ -14,9 +15,9 @@ scripts/setup.sh
 linux=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
 windows=$(realpath -m "${NEMBRA_WINDOWS_BUILD_DIR:-build-win}")
 if [ ! -f "$linux/CMakeCache.txt" ]; then
-  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_BUILD_TESTS=ON >/dev/null
+  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_BUILD_TESTS=ON -DNEMBRA_BUILD_BENCH=ON >/dev/null
 fi
-cmake --build "$linux" --target nembra-xdriver >/dev/null
+cmake --build "$linux" --target nembra-xdriver demo_frames >/dev/null
 
 . scripts/xvfb.sh
 . scripts/wine.sh
@@ -25,8 +26,11 @@ start_wine "$windows"
 
 # Test discovery runs each suite under Wine while building, so the build comes after the prefix.
 cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_TESTS=ON >/dev/null
+  -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_TESTS=ON -DNEMBRA_BUILD_BENCH=ON >/dev/null
 cmake --build "$windows"
 ctest --test-dir "$windows" --output-on-failure -j "$(nproc)" "$@"
 [ $# -eq 0 ] || exit 0
 tests/package/windows.sh "$PWD" "$linux" "$windows"
+# The demo's frame rate on both platforms in this run, on this display (figures only; see
+# scripts/bench-windows.sh for Release builds on an idle machine).
+scripts/frame-ratio.sh "$linux/bin/demo_frames" "$windows/bin/demo_frames.exe" 300
