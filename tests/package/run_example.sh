@@ -27,6 +27,7 @@ run_example() {
   done
   [ "$shown" = 1 ] || { kill "$pid"; fail "$program: the window shows only its background"; }
   [ -z "$check" ] || "$check" "$pid" "$out" "$title" || { kill "$pid"; fail "$program: $check failed"; }
+  "$driver" focus "$title" # a key goes where the keyboard is, which is not always the newest window
   "$driver" key Escape
   local status=0
   for _ in $(seq 600); do

@@ -20,6 +20,7 @@ constexpr const char* usage =
     "usage: nembra-xdriver COMMAND ARGS...   (the display is taken from $DISPLAY)\n"
     "  wait-window TITLE [TIMEOUT_SECONDS]  wait for a viewable window (default 10 s), print its id\n"
     "  key KEYSYM                           press and release a key (X keysym name: n, Escape, F4, ...)\n"
+    "  focus TITLE                          give that window the keyboard\n"
     "  screenshot TITLE OUT.png             capture that window's contents as a PNG\n"
     "  close TITLE                          send the window manager's close request to that window\n"
     "  geometry TITLE                       print the window's root position and size: X Y W H\n"
@@ -80,9 +81,9 @@ int run(int argc, char** argv) {
         const char* name;
         int min, max;
     };
-    static constexpr Arity commands[] = {{"wait-window", 1, 2},  {"key", 1, 1},      {"screenshot", 2, 2},
-                                         {"close", 1, 1},        {"geometry", 1, 1}, {"probe", 0, 0},
-                                         {"count-colour", 3, 3}, {"click", 2, 2},    {"shape", 1, 1}};
+    static constexpr Arity commands[] = {
+        {"wait-window", 1, 2}, {"key", 1, 1},   {"screenshot", 2, 2},   {"close", 1, 1}, {"geometry", 1, 1},
+        {"focus", 1, 1},       {"probe", 0, 0}, {"count-colour", 3, 3}, {"click", 2, 2}, {"shape", 1, 1}};
     const Arity* arity = nullptr;
     for (const auto& c : commands)
         if (command == c.name)
@@ -151,6 +152,9 @@ int run(int argc, char** argv) {
         if (rects)
             XFree(rects);
         std::printf("%d %d %d %d %d\n", count, left, top, right - left, bottom - top);
+    } else if (command == "focus") {
+        client.setInputFocus(window);
+        client.sync();
     } else if (command == "close") {
         client.sendCloseRequest(window);
     } else { // screenshot
