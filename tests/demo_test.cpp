@@ -15,57 +15,68 @@ using namespace demotest;
 
 struct AnswerCase {
     const char* name;
-    const char* key; // the answer, as a real key press
-    int screenWidth, screenHeight;
-    int windowWidth, windowHeight;
+    const char* key;               // the answer, as a real key press
+    int screenWidth, screenHeight; // of the private server (on Windows the desktop's own)
+    bool fullScreen;
 };
 
 class DemoAnswered : public testing::TestWithParam<AnswerCase> {};
 
-// The window opens at (0, 0) in the size the answer asks for, shows swapped frames, and the close
-// request ends the program with exit code 0.
+// The window opens at (0, 0), 800 x 600 with its frame or covering the screen, shows swapped frames,
+// and the close box ends the program with exit code 0.
 TEST_P(DemoAnswered, OpensTheWindowDrawsFramesAndEndsOnTheCloseRequest) {
     const AnswerCase& c = GetParam();
-    xsupport::XvfbServer server(c.screenWidth, c.screenHeight);
-    xsupport::ChildProcess demo({Demo()}, {"DISPLAY=" + server.display()});
-    xsupport::XClient x(server.display());
-    const unsigned long window = StartAndAnswer(demo, x, c.key);
-    ASSERT_NE(window, 0ul);
-    const auto geometry = x.geometry(window);
-    ASSERT_TRUE(geometry);
-    EXPECT_EQ(geometry->x, 0);
-    EXPECT_EQ(geometry->y, 0);
-    EXPECT_EQ(geometry->width, c.windowWidth);
-    EXPECT_EQ(geometry->height, c.windowHeight);
-    EXPECT_EQ(x.wmClassName(window), "GLWindow");
+    RunningDemo demo(c.screenWidth, c.screenHeight, c.key);
+    xsupport::XClient& x = demo.x;
+    ASSERT_NE(demo.window, 0ul);
+    const auto outer = x.frameGeometry(demo.window);
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->x, 0);
+    EXPECT_EQ(outer->y, 0);
+    EXPECT_EQ(outer->width, c.fullScreen ? x.screenWidth() : 800);
+    EXPECT_EQ(outer->height, c.fullScreen ? x.screenHeight() : 600);
+    if (c.fullScreen) { // no caption: at most the style's thin border (Windows draws it; X has none)
+        const auto client = x.geometry(demo.window);
+        ASSERT_TRUE(client);
+        EXPECT_GE(client->width, outer->width - 2);
+        EXPECT_GE(client->height, outer->height - 2);
+    }
+    EXPECT_EQ(x.wmClassName(demo.window), "GLWindow");
 
-    EXPECT_TRUE(ShowsSwappedFrames(x, window)) << "the window never showed a swapped frame";
-    EXPECT_TRUE(demo.running());
+    EXPECT_TRUE(ShowsSwappedFrames(x, demo.window)) << "the window never showed a swapped frame";
+    EXPECT_TRUE(demo.process.running());
 
-    x.sendCloseRequest(window);
-    const auto code = demo.wait(60s);
+    x.sendCloseRequest(demo.window);
+    const auto code = demo.process.wait(60s);
     ASSERT_TRUE(code) << "the demo did not end after the close request";
-    EXPECT_EQ(*code, 0) << demo.stderrText();
+    EXPECT_EQ(*code, 0) << demo.process.stderrText();
     EXPECT_TRUE(x.waitForWindowGone(kTitle, 30s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DemoAnswered,
-                         testing::Values(AnswerCase{"NoOpensTheWindowedKind", "n", 1024, 768, 800, 600},
-                                         AnswerCase{"YesCoversTheScreen", "y", 1280, 720, 1280, 720}),
+                         testing::Values(AnswerCase{"NoOpensTheWindowedKind", "n", 1024, 768, false},
+                                         AnswerCase{"YesCoversTheScreen", "y", 1280, 720, true}),
                          [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 // What a viewer sees of the scene: four columns where their scene coordinates project, the first two
 // textured, the last two outlined in black, the fourth flat; the grey floor and wall behind; the
 // light's point near the top centre. A drag turns the scene, and Escape ends the program with 0.
+// The frame is WIDTH x HEIGHT, 800 x 600, from the client area's bottom-left corner; where the
+// system's frame takes part of the 800 x 600 (Windows), the client area shows less of its top and right.
 TEST(Demo, ShowsTheFourColumnsAndAnswersTheMouseAndEscape) {
-    xsupport::XvfbServer server(1024, 768);
-    xsupport::ChildProcess demo({Demo()}, {"DISPLAY=" + server.display()});
-    xsupport::XClient x(server.display());
-    const unsigned long window = StartAndAnswer(demo, x, "n");
+    RunningDemo running(1024, 768, "n");
+    xsupport::XClient& x = running.x;
+    xsupport::ChildProcess& demo = running.process;
+    const unsigned long window = running.window;
     ASSERT_NE(window, 0ul);
-    const Picture shot = Settled(x, window);
-    ASSERT_EQ(shot.width, 800);
-    ASSERT_EQ(shot.height, 600);
+    const auto client = x.geometry(window);
+    ASSERT_TRUE(client);
+    Picture shot = Settled(x, window);
+    ASSERT_GE(shot.width, 780);
+    ASSERT_LE(shot.width, 800);
+    ASSERT_GE(shot.height, 560);
+    ASSERT_LE(shot.height, 600);
+    shot.top = 600 - shot.height;
     if (const char* keep = std::getenv("NEMBRA_E2E_SCREENSHOT"))
         xsupport::writePng(keep, shot.rgb, shot.width, shot.height);
 
@@ -99,19 +110,22 @@ TEST(Demo, ShowsTheFourColumnsAndAnswersTheMouseAndEscape) {
     }
     EXPECT_TRUE(Greyish(shot.at(400, Project(0, 5, -5).y))) << "the floor in front is fog grey";
     // The light's point against the black above the wall.
+    // (It stands in the top rows, which a framed client area does not show.)
     const Pixel light = Project(0, -15, 22);
-    int lit = 0;
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-            lit += !Black(shot.at(light.x + dx, light.y + dy));
-    EXPECT_GT(lit, 0) << "no light point near (" << light.x << ", " << light.y << ")";
-    EXPECT_TRUE(Black(shot.at(light.x + 40, light.y))) << "the sky beside the light point is not black";
+    if (light.y - 3 >= shot.top) {
+        int lit = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                lit += !Black(shot.at(light.x + dx, light.y + dy));
+        EXPECT_GT(lit, 0) << "no light point near (" << light.x << ", " << light.y << ")";
+        EXPECT_TRUE(Black(shot.at(light.x + 40, light.y))) << "the sky beside the light point is not black";
+    }
 
     // A left drag of 60 pixels to the right turns the scene by 60 degrees about its vertical axis.
-    x.movePointer(400, 300);
+    x.movePointer(client->x + 400, client->y + 300);
     x.buttonDown(1);
     for (int step = 1; step <= 6; ++step) {
-        x.movePointer(400 + 10 * step, 300);
+        x.movePointer(client->x + 400 + 10 * step, client->y + 300);
         std::this_thread::sleep_for(30ms);
     }
     x.buttonUp(1);

@@ -25,10 +25,10 @@ add_library(glrecorder OBJECT support/glrecorder.cpp)
 target_include_directories(glrecorder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(glrecorder PUBLIC OpenGL::GL PRIVATE nembra_warnings)
 
-set(windows_suites window state lights projection geometry scene effects texture bmp keyboard navigation statusbar button bitmaps region text msgbox)
+set(windows_suites window demo state lights projection geometry scene effects texture bmp keyboard navigation statusbar button bitmaps region text msgbox)
 # Suites that find their windows by title, send input to them or read the screen: all processes share
 # one desktop here (on Linux each has an X server of its own), so their tests run alone.
-set(desktop_suites window keyboard navigation statusbar button bitmaps msgbox)
+set(desktop_suites window demo keyboard navigation statusbar button bitmaps msgbox)
 foreach(suite IN LISTS windows_suites)
   set(name ${suite}_test)
   add_executable(${name} ${suite}_test.cpp)
@@ -50,6 +50,8 @@ add_dependencies(msgbox_test nembra-msgbox-probe)
 add_executable(nembra-window-probe support/window_probe.cpp)
 target_link_libraries(nembra-window-probe PRIVATE nembra nembra_warnings)
 add_dependencies(window_test nembra-window-probe)
+# The demo's end to end run starts the demo of this build, with its images beside it.
+add_dependencies(demo_test nembra-demo)
 
 foreach(suite geometry_test lights_test effects_test scene_test)
   target_link_libraries(${suite} PRIVATE glrecorder)

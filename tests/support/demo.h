@@ -44,13 +44,20 @@ inline unsigned long StartAndAnswer(xsupport::ChildProcess& demo, xsupport::XCli
 // The demo of `program` (this build's by default) started on a private server of the given size,
 // with `answer` given to its question. `env` entries are added to DISPLAY; `workdir` empty keeps the
 // test's. `window` is 0, with a failure added, when the question or the window did not come.
+// On Windows there is one desktop, of its own size: the demo starts there.
 struct RunningDemo {
+#ifdef _WIN32
+    RunningDemo(int /*screenWidth*/, int /*screenHeight*/, const char* answer, std::vector<std::string> env = {},
+                const std::string& program = Demo(), const std::string& workdir = {})
+        : process({program}, std::move(env), workdir), window(StartAndAnswer(process, x, answer)) {}
+#else
     RunningDemo(int screenWidth, int screenHeight, const char* answer, std::vector<std::string> env = {},
                 const std::string& program = Demo(), const std::string& workdir = {})
         : server(screenWidth, screenHeight), process({program}, WithDisplay(std::move(env), server.display()), workdir),
           x(server.display()), window(StartAndAnswer(process, x, answer)) {}
 
     xsupport::XvfbServer server;
+#endif
     xsupport::ChildProcess process;
     xsupport::XClient x; // the test's own connection
     unsigned long window;
@@ -69,14 +76,22 @@ inline bool AllPixels(const std::vector<std::uint8_t>& rgb, std::uint8_t r, std:
     return !rgb.empty();
 }
 
-// True once the window shows a swapped frame: it starts in its grey class background, and frames
-// show the black clear colour in the top rows, above the wall. Polls for about five seconds.
+// True when the picture shows a frame the demo drew: before its first swap the window shows its class
+// background, the button face, all over; every frame of the scene has the black of the sky and of the
+// cartoon columns' outlines (on Windows the frame's top rows, the sky, lie outside a framed client
+// area, but the outlines show).
+inline bool ShowsADrawnFrame(const std::vector<std::uint8_t>& rgb) {
+    std::size_t black = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        black += rgb[i] < 40 && rgb[i + 1] < 40 && rgb[i + 2] < 40;
+    return black >= 1000;
+}
+
+// True once the window shows a swapped frame. Polls for about five seconds.
 inline bool ShowsSwappedFrames(xsupport::XClient& x, unsigned long window) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         int width = 0, height = 0;
-        std::vector<std::uint8_t> rgb = x.captureRgb(window, width, height);
-        rgb.resize(std::min<std::size_t>(rgb.size(), static_cast<std::size_t>(width) * 3 * 4));
-        if (AllPixels(rgb, 0, 0, 0))
+        if (ShowsADrawnFrame(x.captureRgb(window, width, height)))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -102,10 +117,12 @@ inline constexpr double kColumnX[4] = {-15, -5, 5, 15};
 struct Picture {
     std::vector<std::uint8_t> rgb;
     int width = 0, height = 0;
+    int top = 0; // rows of the frame above the picture: at() takes frame rows
     // A point outside the picture is a fault of the test's arithmetic, not a pixel to read.
-    std::array<int, 3> at(int x, int y) const {
+    std::array<int, 3> at(int x, int frameY) const {
+        const int y = frameY - top;
         if (x < 0 || y < 0 || x >= width || y >= height)
-            throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
+            throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(frameY) + ") outside the " +
                                     std::to_string(width) + "x" + std::to_string(height) + " picture");
         const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
@@ -140,8 +157,7 @@ inline Picture Settled(xsupport::XClient& x, unsigned long window) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         Picture now;
         now.rgb = x.captureRgb(window, now.width, now.height);
-        const bool drawn = now.rgb.size() >= 3 && Black(now.at(0, 0)); // the class background is grey
-        if (drawn && now.rgb == last.rgb)
+        if (ShowsADrawnFrame(now.rgb) && now.rgb == last.rgb)
             return now;
         last = std::move(now);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,5 +1,6 @@
-// PNG reading for the Windows suites, through the system's own codecs (WIC): the reference pictures
-// of the BMP corpus are PNG files, and libpng is not built for Windows here.
+// PNG reading and writing for the Windows suites, through the system's own codecs (WIC): the reference
+// pictures of the BMP corpus are PNG files, screenshots are kept as PNG, and libpng is not built for
+// Windows here.
 #include "xsupport.h"
 
 #include <windows.h>
@@ -49,6 +50,38 @@ bool readPng(const std::string& path, std::vector<std::uint8_t>& rgb, int& width
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
+}
+
+bool writePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int width, int height) {
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3 ||
+        FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+        return false;
+    Com<IWICImagingFactory> factory;
+    Com<IWICStream> stream;
+    Com<IWICBitmapEncoder> encoder;
+    Com<IWICBitmapFrameEncode> frame;
+    const std::wstring wide(path.begin(), path.end()); // the test paths are ASCII
+    // Blue, green, red, alpha: the one layout the PNG encoders of both Windows and Wine take.
+    std::vector<BYTE> bgra(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0, o = 0; i < rgb.size(); i += 3, o += 4) {
+        bgra[o] = rgb[i + 2];
+        bgra[o + 1] = rgb[i + 1];
+        bgra[o + 2] = rgb[i];
+        bgra[o + 3] = 255;
+    }
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                      reinterpret_cast<void**>(factory.out()))) &&
+           SUCCEEDED(factory->CreateStream(stream.out())) &&
+           SUCCEEDED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) &&
+           SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out())) &&
+           SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->CreateNewFrame(frame.out(), nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+           SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
+           SUCCEEDED(frame->SetPixelFormat(&format)) && format == GUID_WICPixelFormat32bppBGRA &&
+           SUCCEEDED(frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(width) * 4,
+                                        static_cast<UINT>(bgra.size()), bgra.data())) &&
+           SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
 } // namespace xsupport

@@ -531,6 +531,25 @@ std::optional<XClient::Geometry> XClient::geometry(unsigned long window) {
     return Geometry{x, y, attrs.width, attrs.height};
 }
 
+std::optional<XClient::Geometry> XClient::frameGeometry(unsigned long window) {
+    Display* dpy = asDisplay(dpy_);
+    ErrorTrap trap(dpy);
+    // Up to the root's child: the window manager's frame, or the window itself when nothing reparented it.
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+            return std::nullopt;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        window = parent;
+    }
+    return geometry(window);
+}
+
 std::vector<XClient::Geometry> XClient::shapeRectangles(unsigned long window) {
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles(asDisplay(dpy_), window, ShapeBounding, &count, &ordering);

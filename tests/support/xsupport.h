@@ -63,6 +63,9 @@ public:
     bool waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout);
 
     std::optional<Geometry> geometry(unsigned long window);
+    // The window with its frame, relative to the root: on X the window manager's frame around it (the
+    // window itself when none reparented it); on Windows the window rectangle.
+    std::optional<Geometry> frameGeometry(unsigned long window);
     // _NET_WM_NAME if set (UTF-8), else WM_NAME converted from Latin-1 to UTF-8.
     std::string title(unsigned long window);
     std::string wmClassName(unsigned long window); // the class part of WM_CLASS

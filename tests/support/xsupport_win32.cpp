@@ -218,6 +218,13 @@ std::optional<XClient::Geometry> XClient::geometry(unsigned long id) {
     return Geometry{origin.x, origin.y, client.right, client.bottom};
 }
 
+std::optional<XClient::Geometry> XClient::frameGeometry(unsigned long id) {
+    RECT outer{};
+    if (!GetWindowRect(AsWindow(id), &outer))
+        return std::nullopt;
+    return Geometry{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+}
+
 std::string XClient::title(unsigned long id) { return Utf8(TitleOf(AsWindow(id))); }
 
 std::string XClient::wmClassName(unsigned long id) {
