@@ -183,13 +183,7 @@ TEST_F(statusbar, PaintsTextOnTheButtonFace) {
     ASSERT_EQ(w, 400);
     ASSERT_GT(h, 0);
 
-    // The desktop's button face: the system's colour on Windows, the grey of current desktops on Linux.
-#ifdef _WIN32
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const std::uint8_t faceRgb[3] = {GetRValue(face), GetGValue(face), GetBValue(face)};
-#else
-    const std::uint8_t faceRgb[3] = {0xF0, 0xF0, 0xF0};
-#endif
+    const auto faceRgb = xsupport::buttonFaceRgb();
     int grey = 0, darkInFirstPart = 0, darkElsewhere = 0;
     for (int py = 0; py < h; ++py) {
         for (int px = 0; px < w; ++px) {

@@ -115,12 +115,7 @@ TEST(GlWindow, SwappedFramesReachTheWindow) {
     };
     std::uint8_t rgb[3] = {};
     // Before the first swap the window shows its class background, the button-face grey.
-#ifdef _WIN32
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const std::uint8_t faceRgb[3] = {GetRValue(face), GetGValue(face), GetBValue(face)};
-#else
-    const std::uint8_t faceRgb[3] = {0xF0, 0xF0, 0xF0};
-#endif
+    const auto faceRgb = xsupport::buttonFaceRgb();
     ASSERT_TRUE(centre(rgb));
     EXPECT_EQ(rgb[0], faceRgb[0]);
     EXPECT_EQ(rgb[1], faceRgb[1]);

@@ -1010,6 +1010,8 @@ void ChildProcess::kill(int signal) {
 
 // ---------------------------------------------------------------------------------------------------------------
 
+std::array<std::uint8_t, 3> buttonFaceRgb() { return {0xF0, 0xF0, 0xF0}; }
+
 std::string programPath() {
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -9,6 +9,7 @@
 // which fit in 32 bits on 64-bit Windows as well.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -147,6 +148,10 @@ private:
     std::string out_, err_;
     std::optional<int> status_;
 };
+
+// The button face, the class background of the library's windows, as it shows on the screen: the
+// system's colour on Windows; on Linux the grey of current desktops, F0F0F0, which the stand-in uses.
+std::array<std::uint8_t, 3> buttonFaceRgb();
 
 // The running test executable's own path.
 std::string programPath();

@@ -507,6 +507,11 @@ void ChildProcess::kill(int signal) {
 
 // ---------------------------------------------------------------------------------------------------------------
 
+std::array<std::uint8_t, 3> buttonFaceRgb() {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    return {GetRValue(face), GetGValue(face), GetBValue(face)};
+}
+
 std::string programPath() {
     char path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
