@@ -170,6 +170,13 @@ struct Screen {
     void MoveTo(HWND button, int cx, int cy) {
         RECT r{};
         GetWindowRect(button, &r);
+        // A move to where the pointer already stands (an earlier test may have left it there) reports
+        // nothing: it comes from a pixel aside then.
+        const auto at = x.pointer();
+        if (at.x == r.left + cx && at.y == r.top + cy) {
+            x.movePointer(r.left + cx - 1, r.top + cy);
+            x.sync();
+        }
         x.movePointer(r.left + cx, r.top + cy);
         x.sync();
     }
