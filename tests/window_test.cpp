@@ -248,8 +248,8 @@ TEST(GlWindow, NegativeSizeMakesAnEmptyWindow) {
         testing::ExitedWithCode(0), "active=1 empty=1");
 }
 
-// The close box (the window manager's close request on X) and Alt+F4 are requests: WM_CLOSE's default destroys the
-// window.
+// The close box (on X, the window manager's close request) and Alt+F4 are requests: WM_CLOSE's
+// default destroys the window.
 void CloseFromOutside(bool altF4) {
     EnsureWindow();
     RecordMessages();
