@@ -4,9 +4,17 @@
 # server and the X server stop when the script exits.
 start_wine() {
   export WINEPREFIX="$1/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  mkdir -p "$WINEPREFIX" # the server starts in it; wineboot fills it in
+  mkdir -p "$WINEPREFIX"
   wineserver --kill 2>/dev/null || true # one left from an interrupted run
-  wineserver --persistent
   trap 'wineserver --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # A new prefix is made by a server of its own, which ends with it. In the session that made the
+    # prefix, Wine's desktop process (explorer.exe), which ends whenever the last window has gone,
+    # takes 10 to 20 s to start again, and each test that opens a window would wait for it; in any
+    # later session it starts in under a second.
+    wineboot --init >/dev/null 2>&1
+    wineserver --wait
+  fi
+  wineserver --persistent
   wineboot --init >/dev/null 2>&1
 }
