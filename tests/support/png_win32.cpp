@@ -24,19 +24,23 @@ struct Com {
     T* operator->() const { return p; }
 };
 
+// COM on this thread and WIC's factory, or false.
+bool makeFactory(Com<IWICImagingFactory>& factory) {
+    return SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) &&
+           SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                      reinterpret_cast<void**>(factory.out())));
+}
+
 } // namespace
 
 bool readPng(const std::string& path, std::vector<std::uint8_t>& rgb, int& width, int& height) {
-    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
-        return false;
     Com<IWICImagingFactory> factory;
     Com<IWICBitmapDecoder> decoder;
     Com<IWICBitmapFrameDecode> frame;
     Com<IWICFormatConverter> converter;
     const std::wstring wide(path.begin(), path.end()); // the test paths are ASCII
     UINT w = 0, h = 0;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(factory.out()))) ||
+    if (!makeFactory(factory) ||
         FAILED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
                                                   decoder.out())) ||
         FAILED(decoder->GetFrame(0, frame.out())) || FAILED(factory->CreateFormatConverter(converter.out())) ||
@@ -53,8 +57,7 @@ bool readPng(const std::string& path, std::vector<std::uint8_t>& rgb, int& width
 }
 
 bool writePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int width, int height) {
-    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3 ||
-        FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3)
         return false;
     Com<IWICImagingFactory> factory;
     Com<IWICStream> stream;
@@ -70,9 +73,7 @@ bool writePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int
         bgra[o + 3] = 255;
     }
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                      reinterpret_cast<void**>(factory.out()))) &&
-           SUCCEEDED(factory->CreateStream(stream.out())) &&
+    return makeFactory(factory) && SUCCEEDED(factory->CreateStream(stream.out())) &&
            SUCCEEDED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) &&
            SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out())) &&
            SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
