@@ -172,7 +172,8 @@ TEST_P(MessageBoxAnswers, AnswersToUserInput) {
         }
     }
     const auto code = probe.wait(60s);
-    ASSERT_EQ(code, 0) << probe.stderrText();
+    ASSERT_EQ(code, 0) << "answer \"" << probe.stdoutText() << "\", errors \"" << probe.stderrText() << "\", the box "
+                       << (x.waitForWindow("Video!", 0s) ? "still up" : "gone");
     EXPECT_EQ(Plain(probe.stdoutText()), std::to_string(c.expected) + "\n");
     EXPECT_TRUE(x.waitForWindowGone("Video!", 30s));
 }
