@@ -152,22 +152,16 @@ TEST_P(MessageBoxAnswers, AnswersToUserInput) {
                 std::this_thread::sleep_for(20ms);
             ASSERT_EQ(buttons.size(), count);
         }
-        auto pointAt = [&](int index) {
+        auto centre = [&](int index) {
             const Box& b = buttons.at(static_cast<std::size_t>(index));
-            x.movePointer(geometry->x + b.x + b.width / 2, geometry->y + b.y + b.height / 2);
+            return xsupport::XClient::Point{geometry->x + b.x + b.width / 2, geometry->y + b.y + b.height / 2};
         };
         switch (step.kind) {
         case Step::Key: x.tapKey(step.key); break;
         case Step::KeyWithShift: x.tapKeyWithModifier("Shift_L", step.key); break;
         case Step::Close: x.sendCloseRequest(window); break;
-        case Step::Press:
-            pointAt(step.button);
-            x.buttonDown(1);
-            break;
-        case Step::Release:
-            pointAt(step.button);
-            x.buttonUp(1);
-            break;
+        case Step::Press: x.pressAt(centre(step.button).x, centre(step.button).y); break;
+        case Step::Release: x.releaseAt(centre(step.button).x, centre(step.button).y); break;
         case Step::StillOpen: ASSERT_FALSE(probe.wait(300ms)) << "answered " << probe.stdoutText(); break;
         }
     }

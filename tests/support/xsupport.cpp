@@ -708,10 +708,19 @@ void XClient::buttonUp(int button) {
     XSync(dpy, False);
 }
 
-void XClient::click(int rootX, int rootY, int button) {
+void XClient::pressAt(int rootX, int rootY, int button) {
     movePointer(rootX, rootY);
     buttonDown(button);
+}
+
+void XClient::releaseAt(int rootX, int rootY, int button) {
+    movePointer(rootX, rootY);
     buttonUp(button);
+}
+
+void XClient::click(int rootX, int rootY, int button) {
+    pressAt(rootX, rootY, button);
+    releaseAt(rootX, rootY, button);
 }
 
 unsigned long XClient::inputFocus() {

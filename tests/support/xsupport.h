@@ -94,7 +94,12 @@ public:
     Point pointer();             // where the pointer is, relative to the root window
     void buttonDown(int button); // 1 left, 2 middle, 3 right
     void buttonUp(int button);
-    void click(int rootX, int rootY, int button = 1);
+    // The pointer to the spot and the button down (up) there. On Windows that is one input: under Wine
+    // the X pointer warp of a separate move comes back, late, as input from the target's own X events,
+    // and can put the press where the pointer was a moment before.
+    void pressAt(int rootX, int rootY, int button = 1);
+    void releaseAt(int rootX, int rootY, int button = 1);
+    void click(int rootX, int rootY, int button = 1); // pressAt + releaseAt
     void setInputFocus(unsigned long window);
     unsigned long inputFocus(); // the window that has the keyboard (on Windows, the foreground window)
 

@@ -157,6 +157,21 @@ void SendMouse(DWORD flags, LONG dx = 0, LONG dy = 0) {
     SendInput(1, &input, sizeof input);
 }
 
+// Absolute moves in the 0..65535 range the system scales to the screen: the smallest value that lands on
+// the pixel, as the system rounds down. The move and the flags go as one input.
+void SendMouseAt(DWORD flags, int rootX, int rootY) {
+    const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    SendMouse(flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, (rootX * 65536L + width - 1) / width,
+              (rootY * 65536L + height - 1) / height);
+}
+
+DWORD DownFlag(int button) {
+    return button == 1 ? MOUSEEVENTF_LEFTDOWN : button == 2 ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_RIGHTDOWN;
+}
+DWORD UpFlag(int button) {
+    return button == 1 ? MOUSEEVENTF_LEFTUP : button == 2 ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_RIGHTUP;
+}
+
 // A small window of the driver's own that takes the input focus away from the window under test.
 HWND ElsewhereWindow() {
     static HWND window = [] {
@@ -317,13 +332,7 @@ void XClient::tapKeyWithModifier(const std::string& mod, const std::string& key)
     keyUp(mod);
 }
 
-// Absolute moves in the 0..65535 range the system scales to the screen: the smallest value that lands on
-// the pixel, as the system rounds down.
-void XClient::movePointer(int rootX, int rootY) {
-    const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, (rootX * 65536L + width - 1) / width,
-              (rootY * 65536L + height - 1) / height);
-}
+void XClient::movePointer(int rootX, int rootY) { SendMouseAt(0, rootX, rootY); }
 
 XClient::Point XClient::pointer() {
     POINT where{};
@@ -331,16 +340,13 @@ XClient::Point XClient::pointer() {
     return {where.x, where.y};
 }
 
-void XClient::buttonDown(int button) {
-    SendMouse(button == 1 ? MOUSEEVENTF_LEFTDOWN : button == 2 ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_RIGHTDOWN);
-}
-void XClient::buttonUp(int button) {
-    SendMouse(button == 1 ? MOUSEEVENTF_LEFTUP : button == 2 ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_RIGHTUP);
-}
+void XClient::buttonDown(int button) { SendMouse(DownFlag(button)); }
+void XClient::buttonUp(int button) { SendMouse(UpFlag(button)); }
+void XClient::pressAt(int rootX, int rootY, int button) { SendMouseAt(DownFlag(button), rootX, rootY); }
+void XClient::releaseAt(int rootX, int rootY, int button) { SendMouseAt(UpFlag(button), rootX, rootY); }
 void XClient::click(int rootX, int rootY, int button) {
-    movePointer(rootX, rootY);
-    buttonDown(button);
-    buttonUp(button);
+    pressAt(rootX, rootY, button);
+    releaseAt(rootX, rootY, button);
 }
 
 // The root window stands for "somewhere else": a window of the driver's own takes the focus.
