@@ -13,7 +13,10 @@ start_wine() {
     # takes 10 to 20 s to start again, and each test that opens a window would wait for it; in any
     # later session it starts in under a second.
     wineboot --init >/dev/null 2>&1
-    wineserver --wait
+    if ! timeout 300 wineserver --wait; then
+      echo "wine.sh: the server that made the prefix was still up after 5 minutes; stopping it" >&2
+      wineserver --kill 2>/dev/null || true
+    fi
   fi
   wineserver --persistent
   wineboot --init >/dev/null 2>&1
