@@ -20,7 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 
+# CTest runs the Windows programs under Wine through wine-run.sh, which starts again a run that Wine
+# ended before the program printed anything (see there).
 find_program(NEMBRA_WINE NAMES wine wine64)
 if(NEMBRA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NEMBRA_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${NEMBRA_WINE})
 endif()
