@@ -69,8 +69,9 @@ void EnsureParent() {
     made = true;
 }
 
-// Dispatches every message that arrives until `done` holds or the time is up; true if it held.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 2000ms) {
+// Dispatches every message that arrives until `done` holds or the time is up; true if it held. The
+// default bound is generous: on a loaded machine input can take seconds to come through Wine.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30000ms) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         MSG msg;

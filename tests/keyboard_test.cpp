@@ -152,7 +152,7 @@ TEST_F(Keyboard, AutoRepeatKeepsTheKeyDown) {
         alwaysDown = alwaysDown && (Count(WM_KEYDOWN, 'A') == 0 || SETKEY['A'] == LONGTRUE);
         return Count(WM_KEYDOWN, 'A') >= 3;
     });
-    ASSERT_TRUE(repeated) << "no auto-repeat within 3 s:" << KeysSeen();
+    ASSERT_TRUE(repeated) << "no auto-repeat within 30 s:" << KeysSeen();
     EXPECT_TRUE(alwaysDown);
     EXPECT_EQ(SETKEY['A'], LONGTRUE);
     EXPECT_EQ(Count(WM_KEYUP, 'A'), 0) << KeysSeen();

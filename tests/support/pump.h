@@ -14,7 +14,7 @@ namespace testsupport {
 // SETGLMSG one message at a time until `done` holds (checked before each message, so a test can stop
 // right after the message it waits for); false when the time is up first.
 inline bool PumpUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
     using namespace nembra; // the desktop's names: nembra's own on Linux, the system's on Windows
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
