@@ -1,8 +1,7 @@
 // BMP files on Windows: decoded by the library's own decoder into a DIB section, so that a file loads
 // the same way, or is refused with the same reason, on both platforms. (The system's loader accepts
 // some truncated and overrunning files and refuses 2-bit ones.)
-#include "nembra/platform/common/bmp.h"
-#include "nembra/platform/win.h"
+#include "nembra/platform/common/fileimage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,15 +38,11 @@ HBITMAP DibSectionOf(const bmp::Image& image) {
 } // namespace
 
 HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags) {
-    if (type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || !name || cx != 0 || cy != 0)
+    if (!IsBmpFileLoad(type, name, cx, cy, flags))
         return ::LoadImageA(instance, name, type, cx, cy, flags);
-    const bmp::Depth depth = flags & LR_CREATEDIBSECTION ? bmp::Depth::File : bmp::Depth::Bgr24;
     bmp::Image image;
-    std::string reason;
-    if (!bmp::LoadFile(name, image, reason, depth)) {
-        std::fprintf(stderr, "nembra: cannot load image \"%s\": %s\n", Latin1ToUtf8(name).c_str(), reason.c_str());
+    if (!DecodeBmpFile(name, flags, image))
         return nullptr;
-    }
     const HBITMAP bitmap = DibSectionOf(image);
     if (!bitmap)
         std::fprintf(stderr, "nembra: cannot load image \"%s\": no memory for a %dx%d bitmap\n",

@@ -84,8 +84,8 @@
 //                     coordinates are relative to the window's outer corner. The window owns the region:
 //                     it is freed when replaced, when SetWindowRgn(hwnd, 0) removes the shape, and with
 //                     the window. GetWindowRgn copies it.
-//   Movable memory    GlobalAlloc(GMEM_MOVEABLE)/GlobalLock/GlobalUnlock/GlobalReAlloc/GlobalFree/
-//                     GlobalSize: blocks behind handles; growing keeps the contents, and a locked block
+//   Movable memory    GlobalAlloc(GMEM_MOVEABLE)/GlobalLock/GlobalUnlock/GlobalReAlloc/GlobalFree:
+//                     blocks behind handles; growing keeps the contents, and a locked block
 //                     is not moved (GlobalReAlloc refuses). GlobalUsage reports blocks for tests.
 //   Fonts             CreateFontA matches the request to a TrueType face with fontconfig; SelectObject
 //                     makes it the context's font; wglUseFontOutlinesA turns its glyphs, read with
@@ -221,9 +221,7 @@ BOOL SetForegroundWindow(HWND hwnd);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);
-int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* out); // returns the count
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request);
-int GetPixelFormat(HDC dc);
 HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC rc);
 BOOL wglDeleteContext(HGLRC rc);
@@ -383,7 +381,6 @@ void* GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block); // nonzero while still locked
 HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags);
 HGLOBAL GlobalFree(HGLOBAL block); // 0 on success, the handle on failure
-std::size_t GlobalSize(HGLOBAL block);
 
 // The stand-in's own account of movable memory, for tests: blocks alive, and the largest size a block
 // has been given since the last call with reset.

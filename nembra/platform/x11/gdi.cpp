@@ -1,7 +1,7 @@
 // GDI objects: bitmaps loaded from files, selection into contexts, object queries and deletion.
+#include "nembra/platform/common/fileimage.h"
 #include "nembra/platform/x11/x11.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace nembra {
@@ -28,16 +28,11 @@ bool OwnedByWindow(HRGN region) {
 } // namespace
 
 HANDLE32 LoadImageA(HINSTANCE, const char* name, UINT type, int cx, int cy, UINT flags) {
-    if (type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || !name || cx != 0 || cy != 0)
+    if (!IsBmpFileLoad(type, name, cx, cy, flags))
         return 0; // cursor and icon files, resources and scaled loads are not offered
-    // A DIB section keeps the file's depth; without one the picture comes as the screen would hold it.
-    const bmp::Depth depth = flags & LR_CREATEDIBSECTION ? bmp::Depth::File : bmp::Depth::Bgr24;
     bmp::Image image;
-    std::string reason;
-    if (!bmp::LoadFile(name, image, reason, depth)) {
-        std::fprintf(stderr, "nembra: cannot load image \"%s\": %s\n", Latin1ToUtf8(name).c_str(), reason.c_str());
+    if (!DecodeBmpFile(name, flags, image))
         return 0;
-    }
     Platform& p = P();
     const HBITMAP handle = p.newHandle();
     p.bitmaps.emplace(handle, std::move(image));

@@ -133,32 +133,6 @@ Distance Measure(const PIXELFORMATDESCRIPTOR& request, const ConfigInfo& c) {
     return d;
 }
 
-void Describe(const ConfigInfo& c, PIXELFORMATDESCRIPTOR* out) {
-    std::memset(out, 0, sizeof *out);
-    out->nSize = sizeof *out;
-    out->nVersion = 1;
-    out->dwFlags =
-        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (c.doubleBuffer ? PFD_DOUBLEBUFFER : 0) | (c.stereo ? PFD_STEREO : 0);
-    out->iPixelType = PFD_TYPE_RGBA;
-    out->cColorBits = static_cast<std::uint8_t>(c.red + c.green + c.blue);
-    out->cRedBits = static_cast<std::uint8_t>(c.red);
-    out->cGreenBits = static_cast<std::uint8_t>(c.green);
-    out->cBlueBits = static_cast<std::uint8_t>(c.blue);
-    out->cAlphaBits = static_cast<std::uint8_t>(c.alpha);
-    out->cBlueShift = 0;
-    out->cGreenShift = static_cast<std::uint8_t>(c.blue);
-    out->cRedShift = static_cast<std::uint8_t>(c.blue + c.green);
-    out->cAlphaShift = static_cast<std::uint8_t>(c.alpha ? c.red + c.green + c.blue : 0);
-    out->cAccumRedBits = static_cast<std::uint8_t>(c.accumRed);
-    out->cAccumGreenBits = static_cast<std::uint8_t>(c.accumGreen);
-    out->cAccumBlueBits = static_cast<std::uint8_t>(c.accumBlue);
-    out->cAccumAlphaBits = static_cast<std::uint8_t>(c.accumAlpha);
-    out->cAccumBits = static_cast<std::uint8_t>(c.accumRed + c.accumGreen + c.accumBlue + c.accumAlpha);
-    out->cDepthBits = static_cast<std::uint8_t>(c.depth);
-    out->cStencilBits = static_cast<std::uint8_t>(c.stencil);
-    out->cAuxBuffers = static_cast<std::uint8_t>(c.aux);
-}
-
 void ReleaseCurrent(Platform& p) {
     glXMakeContextCurrent(p.display, 0, 0, nullptr);
     p.currentContext = 0;
@@ -212,16 +186,6 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
     return best ? best->format : 0;
 }
 
-int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* out) {
-    Display* dpy = P().display;
-    if (!dpy || !P().dcs.count(dc))
-        return 0;
-    const std::vector<ConfigInfo> all = AllConfigs(dpy);
-    if (out && size >= sizeof *out && format >= 1 && format <= static_cast<int>(all.size()))
-        Describe(all[static_cast<std::size_t>(format - 1)], out);
-    return static_cast<int>(all.size());
-}
-
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
     WindowRecord* rec = WindowOfDc(dc);
     Display* dpy = P().display;
@@ -242,11 +206,6 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
         return 1;
     }
     return 0;
-}
-
-int GetPixelFormat(HDC dc) {
-    WindowRecord* rec = WindowOfDc(dc);
-    return rec ? rec->pixelFormat : 0;
 }
 
 HGLRC wglCreateContext(HDC dc) {

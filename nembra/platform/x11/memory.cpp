@@ -67,11 +67,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) {
 
 HGLOBAL GlobalFree(HGLOBAL block) { return P().globals.erase(block) ? 0 : block; }
 
-std::size_t GlobalSize(HGLOBAL block) {
-    const GlobalBlock* b = FindBlock(block);
-    return b ? b->bytes.size() : 0;
-}
-
 GLOBALUSAGE GlobalUsage(bool reset) {
     Platform& p = P();
     const GLOBALUSAGE usage{p.globals.size(), p.largestGlobal};
