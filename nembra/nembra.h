@@ -408,13 +408,16 @@ BOOL SwapBuffers(HDC dc);
 
 // ---------------------------------------------------------------------------------------------------
 // The fatal bound check. Every index into one of the library's fixed-size tables goes through it; an
-// index outside the table's bounds stops the program at once with "range check error: NAME[INDEX]" on
-// standard error and exit code 201 (the classic runtime-error code of a range check). Nothing is
-// released on that path.
+// index outside the table's bounds stops the program at once with "nembra: range check error:
+// NAME[INDEX]" on standard error and exit code 201 (the classic runtime-error code of a range check).
+// A slot number passed to a routine is named with the routine ("nembra: TEXTURESELECTID: slot 501 is
+// not one of 0..500 (range check error: TEXTUREID2[501])"). Nothing is released on that path.
 // ---------------------------------------------------------------------------------------------------
 namespace detail {
 
 [[noreturn]] void RangeCheckFailed(const char* name, long long index);
+[[noreturn]] void SlotCheckFailed(const char* routine, const char* name, long long index, long long low,
+                                  long long high);
 
 template <std::size_t N>
 struct TableName {
@@ -445,6 +448,12 @@ struct BoundedTable {
 
     T& operator[](long long index) { return elements[RANGECHECK(NAME.chars, index, LOW, HIGH) - LOW]; }
     const T& operator[](long long index) const { return elements[RANGECHECK(NAME.chars, index, LOW, HIGH) - LOW]; }
+    // The element of a slot number that `routine` was given: the same check, with the routine named.
+    T& slot(const char* routine, long long index) {
+        if (index < LOW || index > HIGH)
+            detail::SlotCheckFailed(routine, NAME.chars, index, LOW, HIGH);
+        return elements[index - LOW];
+    }
     T* data() { return elements; }
     const T* data() const { return elements; }
     T* begin() { return elements; }

@@ -29,32 +29,41 @@ TEST_P(BoundCheck, StopsWithTheTableAndIndex) {
     EXPECT_EXIT(GetParam().access(), testing::ExitedWithCode(201), GetParam().message);
 }
 
+// A table indexed directly names the table and the index; a slot number passed to a routine also
+// names the routine, the slot and the slots there are.
 INSTANTIATE_TEST_SUITE_P(
     Tables, BoundCheck,
     testing::Values(
-        BoundCase{"SetkeyPastEnd", [] { SETKEY[501] = LONGTRUE; }, "^range check error: SETKEY\\[501\\]\n$"},
-        BoundCase{"SetkeyNegative", [] { (void)SETKEY[-1]; }, "range check error: SETKEY\\[-1\\]"},
-        BoundCase{"StatusItemZero", [] { STATUSITEM[0] = 1; }, "range check error: STATUSITEM\\[0\\]"},
-        BoundCase{"EdgesPastEnd", [] { EDGES[21] = 1; }, "range check error: EDGES\\[21\\]"},
-        BoundCase{"TexturePastEnd", [] { (void)TEXTUREID2[501]; }, "range check error: TEXTUREID2\\[501\\]"},
-        BoundCase{"TorusPastEnd", [] { (void)TORUS[101]; }, "range check error: TORUS\\[101\\]"},
-        BoundCase{"GlyphMetricsNegative", [] { (void)GMF[-1]; }, "range check error: GMF\\[-1\\]"},
+        BoundCase{"SetkeyPastEnd", [] { SETKEY[501] = LONGTRUE; }, "^nembra: range check error: SETKEY\\[501\\]\n$"},
+        BoundCase{"SetkeyNegative", [] { (void)SETKEY[-1]; }, "nembra: range check error: SETKEY\\[-1\\]"},
+        BoundCase{"StatusItemZero", [] { STATUSITEM[0] = 1; }, "nembra: range check error: STATUSITEM\\[0\\]"},
+        BoundCase{"EdgesPastEnd", [] { EDGES[21] = 1; }, "nembra: range check error: EDGES\\[21\\]"},
+        BoundCase{"TexturePastEnd", [] { (void)TEXTUREID2[501]; }, "nembra: range check error: TEXTUREID2\\[501\\]"},
+        BoundCase{"TorusPastEnd", [] { (void)TORUS[101]; }, "nembra: range check error: TORUS\\[101\\]"},
+        BoundCase{"GlyphMetricsNegative", [] { (void)GMF[-1]; }, "nembra: range check error: GMF\\[-1\\]"},
         BoundCase{"TextureLoadPastEnd", [] { TEXTURELOADID("any.bmp", 501); },
-                  "range check error: TEXTUREID2\\[501\\]"},
-        BoundCase{"TextureLoadNegative", [] { TEXTURELOADID("any.bmp", -1); }, "range check error: TEXTUREID2\\[-1\\]"},
-        BoundCase{"TextureSelectNegative", [] { TEXTURESELECTID(-1); }, "range check error: TEXTUREID2\\[-1\\]"},
-        BoundCase{"TorusBuildPastEnd", [] { TOROIDEPROP(101, 1, 2, 4, 4); }, "range check error: TORUS\\[101\\]"},
-        BoundCase{"TorusDrawNegative", [] { TOROIDE(-1, true); }, "range check error: TORUS\\[-1\\]"},
+                  "nembra: TEXTURELOADID: slot 501 is not one of 0\\.\\.500 \\(range check error: "
+                  "TEXTUREID2\\[501\\]\\)\n$"},
+        BoundCase{
+            "TextureLoadNegative", [] { TEXTURELOADID("any.bmp", -1); },
+            "nembra: TEXTURELOADID: slot -1 is not one of 0\\.\\.500 \\(range check error: TEXTUREID2\\[-1\\]\\)"},
+        BoundCase{
+            "TextureSelectPastEnd", [] { TEXTURESELECTID(501); },
+            "nembra: TEXTURESELECTID: slot 501 is not one of 0\\.\\.500 \\(range check error: TEXTUREID2\\[501\\]\\)"},
+        BoundCase{"TorusBuildPastEnd", [] { TOROIDEPROP(101, 1, 2, 4, 4); },
+                  "nembra: TOROIDEPROP: slot 101 is not one of 0\\.\\.100 \\(range check error: TORUS\\[101\\]\\)"},
+        BoundCase{"TorusDrawNegative", [] { TOROIDE(-1, true); },
+                  "nembra: TOROIDE: slot -1 is not one of 0\\.\\.100 \\(range check error: TORUS\\[-1\\]\\)"},
         BoundCase{"BumpLoadPastEnd", [] { INITFX_TEXTUREBUMPMAP("bump.bmp", "colour.bmp", 501); },
-                  "range check error: TEXTUREBUMPMAP\\[501\\]"},
+                  "nembra: INITFX_TEXTUREBUMPMAP: slot 501 .*TEXTUREBUMPMAP\\[501\\]"},
         BoundCase{"BumpLoadNegative", [] { INITFX_TEXTUREBUMPMAP("bump.bmp", "colour.bmp", -1); },
-                  "range check error: TEXTUREBUMPMAP\\[-1\\]"},
+                  "nembra: INITFX_TEXTUREBUMPMAP: slot -1 .*TEXTUREBUMPMAP\\[-1\\]"},
         BoundCase{"BumpDrawPastEnd", [] { FX_TEXTUREBUMPMAP(0, 0, 0, 1, 501); },
-                  "range check error: TEXTUREBUMPMAP\\[501\\]"},
+                  "nembra: FX_TEXTUREBUMPMAP: slot 501 .*TEXTUREBUMPMAP\\[501\\]"},
         BoundCase{"BumpDrawNegative", [] { FX_TEXTUREBUMPMAP(0, 0, 0, 1, -1); },
-                  "range check error: TEXTUREBUMPMAP\\[-1\\]"},
+                  "nembra: FX_TEXTUREBUMPMAP: slot -1 .*TEXTUREBUMPMAP\\[-1\\]"},
         BoundCase{"PixelFormatBits", [] { CREATEOGLWINDOW("bits", 320, 240, 256, false); },
-                  "range check error: BITS\\[256\\]"}),
+                  "nembra: range check error: BITS\\[256\\]"}),
     [](const testing::TestParamInfo<BoundCase>& info) { return info.param.name; });
 
 TEST(BoundCheck, DeclaredBoundsAreUsable) {
@@ -100,10 +109,15 @@ TEST(WindowSetting, FreeLookTakesTheTickAndCentresTheCursor) {
     EXPECT_EQ(cursor.y, 240);
 }
 
-// Calls that need the GL window, made before it exists, each say so once and change nothing.
+// Calls that need the GL window, made before it exists, each say so once and change nothing: the view
+// set-up as well as the drawing, or a program that set up its view too early gets a black window and no word.
 TEST(BeforeTheWindow, CallsThatNeedItSaySoOnce) {
     testing::internal::CaptureStderr();
     for (int twice = 0; twice < 2; ++twice) {
+        OPENGL_INIT(100.0, 0.0, 0.2, 0.3, 0.5);
+        SETGLREFRACTIVE();
+        SETGLLIGHT(GL_LIGHT0, 1.0f, 1.0f, 1.0f, 0.0f);
+        SETGLFOG(0.01f, 0.5f, 0.5f, 0.5f, 1.0f);
         CUBO(0, 0, 0, 1, 1, 1);
         TOROIDEPROP(3, 0.5f, 1.5f, 8, 8);
         TEXTURELOADID("nembra-no-such.bmp", 4);
@@ -112,7 +126,8 @@ TEST(BeforeTheWindow, CallsThatNeedItSaySoOnce) {
         EXPECT_FALSE(SwapBuffers(DCWINDOW));
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    std::vector<const char*> routines = {"CUBO", "TOROIDEPROP", "TEXTURELOADID", "FX_CARTOON", "SETGLMSG"};
+    std::vector<const char*> routines = {"OPENGL_INIT", "SETGLREFRACTIVE", "SETGLLIGHT", "SETGLFOG", "CUBO",
+                                         "TOROIDEPROP", "TEXTURELOADID",   "FX_CARTOON", "SETGLMSG"};
 #ifndef _WIN32
     routines.push_back("SwapBuffers"); // the X11 stand-in's own says so too; the system's only fails
 #endif

@@ -1,7 +1,9 @@
 // The GL window's life cycle: the context, the message pump, the status bar, closing and destruction,
 // and the fatal messages, on both platforms; then the window as the desktop sees it: the X server and
 // window managers on Linux, the system's own window manager on Windows.
+#include "bmpfile.h"
 #include "fresh.h"
+#include "tempdir.h"
 #include "xsupport.h"
 
 #include <nembra/nembra.h>
@@ -300,6 +302,59 @@ TEST(GlWindow, DeleteGivesExactlyOneDestroy) {
         testing::ExitedWithCode(0), "destroy=1 active=0 current=0 gone=1");
 }
 
+// The class the GL window is made with, as the desktop keeps it; false before it is registered.
+bool GlWindowClass(WNDCLASSEXA& info) {
+    info = WNDCLASSEXA{};
+    info.cbSize = sizeof info;
+    return win::GetClassInfoExA(win::GetModuleHandleA(nullptr), "GLWindow", &info) != 0;
+}
+
+// Leaves a pattern where the next call's locals will stand, as an earlier call of a real program would.
+[[gnu::noinline]] void DirtyTheStack() {
+    volatile unsigned char junk[8192];
+    for (auto& byte : junk)
+        byte = 0xA5;
+}
+
+// A cursor or icon kind outside the tables gives the class the arrow cursor and no icon, whatever the
+// stack held before.
+TEST(WindowClass, KindsOutsideTheTablesGiveTheArrowAndNoIcon) {
+    WNDCLASSEXA info;
+    if (testsupport::RanAloneUnless(!GlWindowClass(info)))
+        return;
+    OGLWINDOWSETTING(17, "", 3, "");
+    DirtyTheStack();
+    ASSERT_TRUE(WINDOWREGISTER());
+    ASSERT_TRUE(GlWindowClass(info));
+    EXPECT_EQ(info.hCursor, win::LoadCursorA(0, IDC_ARROW));
+    EXPECT_EQ(info.hIcon, HICON{});
+}
+
+// A cursor or icon file that cannot be loaded is named with the reason, then with what the class gets.
+TEST(WindowClass, RefusedFilesSayWhyThenFallBack) {
+    WNDCLASSEXA info;
+    if (testsupport::RanAloneUnless(!GlWindowClass(info)))
+        return;
+    // A cursor directory whose one entry lies past the end of the file.
+    const testsupport::Bytes cut = {0, 0, 2, 0, 1, 0, 32, 32, 0, 0, 3, 0, 3, 0, 100, 0, 0, 0, 22, 0, 0, 0};
+    const std::string cursorPath = (testsupport::TempDir() / "cut.cur").string();
+    ASSERT_TRUE(testsupport::WriteFile(cursorPath, cut));
+    const std::string iconPath = (testsupport::TempDir() / "missing.ico").string();
+    OGLWINDOWSETTING(FILECURSOR, cursorPath.c_str(), FILEICON, iconPath.c_str());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(WINDOWREGISTER());
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& line :
+         {"nembra: cannot load cursor \"" + cursorPath + "\": image data past the end of the file\n",
+          "nembra: using the arrow cursor instead of \"" + cursorPath + "\"\n",
+          "nembra: cannot load cursor \"" + iconPath + "\": cannot open: No such file or directory\n",
+          "nembra: using the generic icon instead of \"" + iconPath + "\"\n"})
+        EXPECT_NE(err.find(line), std::string::npos) << "missing: " << line << "in:\n" << err;
+    ASSERT_TRUE(GlWindowClass(info));
+    EXPECT_EQ(info.hCursor, win::LoadCursorA(0, IDC_ARROW));
+    EXPECT_EQ(info.hIcon, win::LoadIconA(0, IDI_APPLICATION));
+}
+
 // The fatal messages, each from a whole process: the box captioned "Error" appears, is answered with
 // a real key press, and the program ends with exit code 1.
 TEST(FatalMessages, ShownInABoxThenExitCodeOne) {
@@ -310,6 +365,8 @@ TEST(FatalMessages, ShownInABoxThenExitCodeOne) {
     };
     std::vector<Case> cases = {
         {"twice", {}, "Errore di registro per la rispettiva applicazione!"},
+        // After DELETEOGLWINDOW its quit message waits in the queue; the box must still wait for the user.
+        {"again", {}, "Errore di registro per la rispettiva applicazione!"},
     };
 #ifndef _WIN32
     // The window creation's failure: X cannot carry a size beyond 16 bits (the desktop takes it).

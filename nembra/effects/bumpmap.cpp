@@ -8,8 +8,8 @@ namespace nembra {
 void INITFX_TEXTUREBUMPMAP(const char* BMPBUMP, const char* BMPFILE, std::int32_t NUM) {
     NEEDSGLWINDOW("INITFX_TEXTUREBUMPMAP");
     // Both slots are checked before either file is read.
-    std::uint32_t& bumpSlot = TEXTUREBUMPMAP[NUM];
-    std::uint32_t& colourSlot = TEXTUREBUMPMAP2[NUM];
+    std::uint32_t& bumpSlot = TEXTUREBUMPMAP.slot("INITFX_TEXTUREBUMPMAP", NUM);
+    std::uint32_t& colourSlot = TEXTUREBUMPMAP2.slot("INITFX_TEXTUREBUMPMAP", NUM);
     // The unpack state is left as it stands: the GL's initial one and the one TEXTURELOADID leaves
     // both suit the bitmap rows.
     auto TEXTUREBUMP = [&](const char* file) { LOADBMPTEXTURE(file, bumpSlot, false); };
@@ -20,8 +20,8 @@ void INITFX_TEXTUREBUMPMAP(const char* BMPBUMP, const char* BMPFILE, std::int32_
 
 void FX_TEXTUREBUMPMAP(float X, float Y, float Z, std::uint32_t OBJNAME, std::int32_t NUM) {
     NEEDSGLWINDOW("FX_TEXTUREBUMPMAP");
-    const std::uint32_t bump = TEXTUREBUMPMAP[NUM];
-    const std::uint32_t colour = TEXTUREBUMPMAP2[NUM];
+    const std::uint32_t bump = TEXTUREBUMPMAP.slot("FX_TEXTUREBUMPMAP", NUM);
+    const std::uint32_t colour = TEXTUREBUMPMAP2.slot("FX_TEXTUREBUMPMAP", NUM);
 
     // Pass 1: the bump image, with the caller's blending, lighting and environment.
     glBindTexture(GL_TEXTURE_2D, bump);

@@ -48,6 +48,7 @@ void CUBO(float X, float Y, float Z, float SX, float SY, float SZ) {
 }
 
 void TUBO(float X, float Y, float Z, std::int32_t NUMPOINTS, float R, float H) {
+    NEEDSGLWINDOW("TUBO");
     if (NUMPOINTS == 0)
         return; // no angle step; nothing to draw
     const float top = Z + H;
@@ -69,6 +70,7 @@ void TUBO(float X, float Y, float Z, std::int32_t NUMPOINTS, float R, float H) {
 }
 
 void CONOTRONCO(float X, float Y, float Z, std::int32_t NUMPOINTS, float RIN, float ROUT, float H) {
+    NEEDSGLWINDOW("CONOTRONCO");
     if (NUMPOINTS == 0)
         return; // no angle step; nothing to draw
     const auto DA = static_cast<float>(2 * kPi / NUMPOINTS / 4);

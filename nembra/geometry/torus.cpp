@@ -9,7 +9,7 @@ namespace nembra {
 
 void TOROIDEPROP(std::int32_t NUMOBJ, float TUBER, float R, std::int32_t SIDES, std::int32_t RINGS) {
     NEEDSGLWINDOW("TOROIDEPROP");
-    std::uint32_t& slot = TORUS[NUMOBJ];
+    std::uint32_t& slot = TORUS.slot("TOROIDEPROP", NUMOBJ);
     slot = glGenLists(1);
     glNewList(slot, GL_COMPILE);
     if (SIDES == 0 || RINGS == 0) {
@@ -54,7 +54,8 @@ void TOROIDEPROP(std::int32_t NUMOBJ, float TUBER, float R, std::int32_t SIDES, 
 }
 
 void TOROIDE(std::int32_t NUMOBJ, BYTEBOOL ESTERNO) {
-    const std::uint32_t list = TORUS[NUMOBJ];
+    NEEDSGLWINDOW("TOROIDE");
+    const std::uint32_t list = TORUS.slot("TOROIDE", NUMOBJ);
     if (!ESTERNO)
         glCullFace(GL_FRONT);
     glCallList(list);

@@ -1,9 +1,11 @@
 // Lights, fog, raster modes and culling.
 #include "nembra/nembra.h"
+#include "nembra/window/internal.h"
 
 namespace nembra {
 
 void SETGLLIGHT(GLenum NLIGHT, float L0, float L1, float L2, float L3) {
+    NEEDSGLWINDOW("SETGLLIGHT");
     glEnable(GL_LIGHTING);
     glLightfv(NLIGHT, GL_AMBIENT, AMBIENTLIGHT);
     glLightfv(NLIGHT, GL_DIFFUSE, DIFFUSELIGHT);
@@ -17,6 +19,7 @@ void SETGLLIGHT(GLenum NLIGHT, float L0, float L1, float L2, float L3) {
 }
 
 void PUTGLPOINTLIGHT(GLenum NLIGHT, float SIZE, float LX, float LY, float LZ, float LVAL) {
+    NEEDSGLWINDOW("PUTGLPOINTLIGHT");
     LIGHTPOSITION[0] = LX;
     LIGHTPOSITION[1] = LY;
     LIGHTPOSITION[2] = LZ;
@@ -31,6 +34,7 @@ void PUTGLPOINTLIGHT(GLenum NLIGHT, float SIZE, float LX, float LY, float LZ, fl
 }
 
 void SETGLFOG(float D, float F1, float F2, float F3, float F4) {
+    NEEDSGLWINDOW("SETGLFOG");
     FOGCOLOR[0] = F1;
     FOGCOLOR[1] = F2;
     FOGCOLOR[2] = F3;
@@ -47,25 +51,37 @@ void SETGLFOG(float D, float F1, float F2, float F3, float F4) {
 }
 
 void SETGLFILL() {
+    NEEDSGLWINDOW("SETGLFILL");
     glPolygonMode(GL_BACK, GL_FILL);
     glPolygonMode(GL_FRONT, GL_FILL);
 }
 
 void SETGLLINE(float SIZE) {
+    NEEDSGLWINDOW("SETGLLINE");
     glLineWidth(SIZE);
     glPolygonMode(GL_BACK, GL_LINE);
     glPolygonMode(GL_FRONT, GL_LINE);
 }
 
-void SETGLFLAT() { glShadeModel(GL_FLAT); }
+void SETGLFLAT() {
+    NEEDSGLWINDOW("SETGLFLAT");
+    glShadeModel(GL_FLAT);
+}
 
-void SETGLSMOOTH() { glShadeModel(GL_SMOOTH); }
+void SETGLSMOOTH() {
+    NEEDSGLWINDOW("SETGLSMOOTH");
+    glShadeModel(GL_SMOOTH);
+}
 
 // Fixed-function GL has no shade model finer than Gouraud shading, so that is what the sphere-map
 // effect gets; asking for anything else would only raise GL_INVALID_ENUM.
-void SETGLHISMOOTH() { glShadeModel(GL_SMOOTH); }
+void SETGLHISMOOTH() {
+    NEEDSGLWINDOW("SETGLHISMOOTH");
+    glShadeModel(GL_SMOOTH);
+}
 
 void SETGLREFRACTIVE() {
+    NEEDSGLWINDOW("SETGLREFRACTIVE");
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);

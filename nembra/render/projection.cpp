@@ -1,9 +1,11 @@
 // The 3D perspective view and the 2D orthographic view, made from the window size.
 #include "nembra/nembra.h"
+#include "nembra/window/internal.h"
 
 namespace nembra {
 
 void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
+    NEEDSGLWINDOW("OPENGL_INIT");
     glClearColor(static_cast<GLfloat>(R), static_cast<GLfloat>(G), static_cast<GLfloat>(B), static_cast<GLfloat>(A));
     glViewport(0, 0, WIDTH, HEIGHT);
     glMatrixMode(GL_PROJECTION);
@@ -25,6 +27,7 @@ void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
 }
 
 void OPENGL_I2D(double A, double R, double G, double B) {
+    NEEDSGLWINDOW("OPENGL_I2D");
     // The integer quotient is 0 for every window wider than tall.
     const std::int32_t ratio = HEIGHT / WIDTH;
     OFFX = static_cast<float>(ratio - 2.05);

@@ -70,17 +70,27 @@ bool LOADBMPTEXTURE(const char* BMPFILE, std::uint32_t& SLOT, bool SETUNPACK) {
 
 void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
     NEEDSGLWINDOW("TEXTURELOADID");
-    std::uint32_t& slot = TEXTUREID2[NUM]; // the bound check comes before any file or GL work
+    std::uint32_t& slot = TEXTUREID2.slot("TEXTURELOADID", NUM); // the bound check comes before any file or GL work
     LOADBMPTEXTURE(BMPFILE, slot, true);
 }
 
-void TEXTURESELECTID(std::int32_t NUM) { glBindTexture(GL_TEXTURE_2D, TEXTUREID2[NUM]); }
+void TEXTURESELECTID(std::int32_t NUM) {
+    NEEDSGLWINDOW("TEXTURESELECTID");
+    glBindTexture(GL_TEXTURE_2D, TEXTUREID2.slot("TEXTURESELECTID", NUM));
+}
 
-void TEXTUREON() { glEnable(GL_TEXTURE_2D); }
+void TEXTUREON() {
+    NEEDSGLWINDOW("TEXTUREON");
+    glEnable(GL_TEXTURE_2D);
+}
 
-void TEXTUREOFF() { glDisable(GL_TEXTURE_2D); }
+void TEXTUREOFF() {
+    NEEDSGLWINDOW("TEXTUREOFF");
+    glDisable(GL_TEXTURE_2D);
+}
 
 void EFFECTREALWATER() {
+    NEEDSGLWINDOW("EFFECTREALWATER");
     SETGLHISMOOTH();
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -91,6 +101,7 @@ void EFFECTREALWATER() {
 }
 
 void EFFECTREALWATEROFF() {
+    NEEDSGLWINDOW("EFFECTREALWATEROFF");
     SETGLSMOOTH();
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);

@@ -11,7 +11,14 @@
 namespace nembra {
 
 void detail::RangeCheckFailed(const char* name, long long index) {
-    std::fprintf(stderr, "range check error: %s[%lld]\n", name, index);
+    std::fprintf(stderr, "nembra: range check error: %s[%lld]\n", name, index);
+    std::fflush(stderr);
+    std::_Exit(201);
+}
+
+void detail::SlotCheckFailed(const char* routine, const char* name, long long index, long long low, long long high) {
+    std::fprintf(stderr, "nembra: %s: slot %lld is not one of %lld..%lld (range check error: %s[%lld])\n", routine,
+                 index, low, high, name, index);
     std::fflush(stderr);
     std::_Exit(201);
 }
@@ -21,8 +28,13 @@ void THROWERROR(const char* PCERRORMESSAGE) {
     // display the box itself writes nothing else.
     std::fprintf(stderr, "Error: %s\n", win::Latin1ToUtf8(PCERRORMESSAGE).c_str());
     std::fflush(stderr);
-    if (win::HaveDisplay())
+    if (win::HaveDisplay()) {
+        // A destroyed GL window leaves a quit message waiting, and a message box that finds one ends
+        // at once: taken out here, the box waits for the user.
+        MSG quit;
+        win::PeekMessageA(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE);
         win::MessageBoxA(0, PCERRORMESSAGE, "Error", MB_OK);
+    }
     // A failure ends with a failure status; the window and contexts go with the process.
     std::exit(1);
 }

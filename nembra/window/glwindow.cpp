@@ -56,14 +56,14 @@ LRESULT DefaultPath(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 BYTEBOOL WINDOWREGISTER() {
-    WNDCLASSA wc;
+    // Cleared first: a field the kinds below leave alone must not carry whatever was on the stack.
+    WNDCLASSA wc{};
     wc.style = CS_VREDRAW | CS_HREDRAW;
     wc.lpfnWndProc = GLWNDPROC;
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
     wc.hInstance = win::GetModuleHandleA(nullptr);
-    // A kind outside the tables leaves the field unset: no icon, and the cursor the X server gives a
-    // window without one (the arrow of its parent).
+    // A kind outside the tables gives no icon and the arrow cursor.
     if (SETTYPEICON == GENERIC)
         wc.hIcon = win::LoadIconA(0, IDI_APPLICATION);
     else if (SETTYPEICON == FILEICON)
@@ -72,6 +72,8 @@ BYTEBOOL WINDOWREGISTER() {
         wc.hCursor = CursorFromFile(CURSORFILE);
     else if (SETTYPECURSOR >= ARROW && SETTYPECURSOR <= HELP)
         wc.hCursor = win::LoadCursorA(0, kCursorIds[SETTYPECURSOR]);
+    else
+        wc.hCursor = win::LoadCursorA(0, IDC_ARROW);
     wc.hbrBackground = win::GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszMenuName = nullptr;
     wc.lpszClassName = GLWINDOW_CLASS;

@@ -85,6 +85,7 @@ void ONMOUSEMOVE(LPARAM LPARAM_) {
 }
 
 void SETGLMOUSEMOVE(std::int32_t XYZ, std::int32_t SPEED) {
+    NEEDSGLWINDOW("SETGLMOUSEMOVE");
     MSPEED = SPEED;
     // Per layout: the axis (0 x, 1 y, 2 z) the scene moves back along, and the axes of the XROT and
     // YROT turns.

@@ -2,6 +2,8 @@
 // process: fatal messages with their box and exit code, or a window that a test closes from outside.
 //   nembra-window-probe create     create the window, report, pump until the window goes, exit 0
 //   nembra-window-probe twice      create the window a second time (the registration failure)
+//   nembra-window-probe again      create the window, delete it, then create it again (the same
+//                                  failure, with the deleted window's quit message waiting)
 //   nembra-window-probe huge       (X only) ask for a window larger than X can make (70000 x 70000)
 //   nembra-window-probe xerror     (X only) after a few red frames, map a window that does not exist
 //                                  on the GL window's connection, report, then draw green frames until
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (std::strcmp(scenario, "twice") == 0)
         CREATEOGLWINDOW(title, 320, 240, 32, false);
+    if (std::strcmp(scenario, "again") == 0) {
+        DELETEOGLWINDOW();
+        CREATEOGLWINDOW(title, 320, 240, 32, false);
+    }
     const bool badRequest = std::strcmp(scenario, "xerror") == 0;
     if (badRequest)
         glClearColor(1, 0, 0, 1);

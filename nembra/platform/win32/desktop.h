@@ -4,6 +4,9 @@
 //   LoadImageA        BMP files (IMAGE_BITMAP with LR_LOADFROMFILE) go through the library's own decoder
 //                     (common/bmp.h) into a DIB section, so a file loads, or is refused with the same
 //                     reason, on both platforms; other images go to the system.
+//   LoadCursorFromFileA
+//                     the system's loader; a file it refuses is read by the library's own cursor-file
+//                     reader (common/curfile.h) to say why on standard error, as on Linux.
 //   Get/Set/RemovePropA
 //                     window properties as pointer-sized integers, the library's own type for them.
 //   HaveDisplay       always true: a Windows desktop is always there.
@@ -108,11 +111,11 @@ using ::GlobalLock;
 using ::GlobalReAlloc;
 using ::GlobalUnlock;
 using ::LoadCursorA;
-using ::LoadCursorFromFileA;
 using ::LoadIconA;
 using ::SetCursor;
 
 HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags);
+HCURSOR LoadCursorFromFileA(const char* file);
 
 BOOL SetPropA(HWND hwnd, const char* name, std::uintptr_t value);
 std::uintptr_t GetPropA(HWND hwnd, const char* name);
