@@ -22,9 +22,7 @@ for harness in $harnesses; do
     *) echo "run.sh: unknown harness $harness" >&2; exit 2 ;;
   esac
 done
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_FUZZ=ON -DNEMBRA_BUILD_TESTS=OFF \
-  -DNEMBRA_BUILD_DEMO=OFF -DNEMBRA_BUILD_BENCH=OFF >/dev/null
+(cd "$repo" && cmake --preset fuzz -B "$build" >/dev/null)
 # shellcheck disable=SC2086 # the list is split on purpose
 cmake --build "$build" -j 2 --target $harnesses bmp_seeds curfile_seeds region_seeds
 

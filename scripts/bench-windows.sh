@@ -11,17 +11,14 @@ frames=${1:-500}
 scripts/setup.sh
 linux=$(realpath -m "${NEMBRA_BENCH_BUILD_DIR:-build-bench}")
 windows=$(realpath -m "${NEMBRA_WINDOWS_BENCH_BUILD_DIR:-build-win-bench}")
-cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEMBRA_BUILD_TESTS=OFF -DNEMBRA_BUILD_DEMO=ON \
-  -DNEMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$linux" --target demo_frames >/dev/null
+. scripts/builds.sh
+configure_and_build bench "$linux" demo_frames >/dev/null
 
 . scripts/xvfb.sh
 . scripts/wine.sh
 start_xvfb
 start_wine "$windows"
 # The image generator runs under Wine while building, so the build comes after the prefix.
-cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DNEMBRA_BUILD_TESTS=OFF -DNEMBRA_BUILD_DEMO=ON -DNEMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$windows" --target demo_frames >/dev/null
+configure_and_build win-bench "$windows" demo_frames >/dev/null
 
 scripts/frame-ratio.sh "$linux/bin/demo_frames" "$windows/bin/demo_frames.exe" "$frames"

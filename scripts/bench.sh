@@ -6,10 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+. scripts/builds.sh
 build=$(realpath -m "${NEMBRA_BENCH_BUILD_DIR:-build-bench}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEMBRA_BUILD_TESTS=OFF -DNEMBRA_BUILD_DEMO=ON \
-  -DNEMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build"
+configure_and_build bench "$build"
 
 if [ -z "${DISPLAY:-}" ]; then
   . scripts/xvfb.sh

@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+. scripts/builds.sh
 build=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" --target nembra-demo nembra-xdriver
+configure_and_build dev "$build" nembra-demo nembra-xdriver
 demo="$build/bin/nembra-demo"
 driver="$build/bin/nembra-xdriver"
 title="Dimostrazione di FX_TextureBumpMap e FX_Cartoon"

@@ -22,9 +22,8 @@ fi
 . scripts/builds.sh
 plain=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
 asan=$(realpath -m "${NEMBRA_ASAN_BUILD_DIR:-build-asan}")
-configure_and_build "$plain" plain >/dev/null
-configure_and_build "$asan" asan >/dev/null
-export LIBGL_ALWAYS_SOFTWARE=1
+configure_and_build dev "$plain" >/dev/null
+configure_and_build asan "$asan" >/dev/null
 export NEMBRA_SOAK_FRAMES=${NEMBRA_SOAK_FRAMES:-10000}
 
 stress-ng --cpu "${NEMBRA_LOAD_CPUS:-$(nproc)}" --quiet &
@@ -34,14 +33,13 @@ trap 'kill "$hog" 2>/dev/null || true' EXIT
 logs=$(mktemp -d)
 failed=0
 for run in $(seq 1 "$runs"); do
-  for kind in plain asan; do
+  for kind in dev asan; do
     dir=$plain
     [ "$kind" = asan ] && dir=$asan
     log=$logs/run$run-$kind.log
     start=$(date +%s)
     status=0
-    ( [ "$kind" = asan ] && sanitizer_env; ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" ) >"$log" 2>&1 ||
-      status=$?
+    run_tests "$kind" "$dir" >"$log" 2>&1 || status=$?
     total=$(sed -n 's/.*tests passed, [0-9]* tests\? failed out of \([0-9]*\)/\1/p' "$log" | tail -n 1)
     names=$(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) (.*/\1/p' "$log" | tr '\n' ' ')
     count=$(echo "$names" | wc -w)

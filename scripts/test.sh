@@ -11,21 +11,21 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 . scripts/builds.sh
 build=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
-configure_and_build "$build" plain
-# Mesa's software rasteriser; a GPU driver is never needed for the tests.
-export LIBGL_ALWAYS_SOFTWARE=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+configure_and_build dev "$build"
+# The preset's environment: Mesa's software rasteriser; a GPU driver is never needed for the tests.
+run_tests dev "$build" "$@"
 [ $# -eq 0 ] || exit 0
 
 # The figures of the long runs: the soak's readings and the storm's rounds.
 grep -h '^\(soak\|storm\): ' "$build/Testing/Temporary/LastTest.log" || true
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails
-# it. The soak is shortened there: it looks for growth, which the first pass has measured, while here
-# the sanitizers watch every frame.
+# it. The soak is shortened there (the preset's NEMBRA_SOAK_FRAMES): it looks for growth, which the
+# first pass has measured, while here the sanitizers watch every frame. docs/developing.md says why the
+# preset's sanitizer options are what they are.
 asan=$(realpath -m "${NEMBRA_ASAN_BUILD_DIR:-build-asan}")
-configure_and_build "$asan" asan
-(sanitizer_env && NEMBRA_SOAK_FRAMES=10000 ctest --test-dir "$asan" --output-on-failure -j "$(nproc)")
+configure_and_build asan "$asan"
+run_tests asan "$asan"
 
 # Every parser fuzzed for a minute from its seeds (clang, build-fuzz/); a crash fails the run.
 fuzz/run.sh 60 "$(realpath -m "${NEMBRA_FUZZ_BUILD_DIR:-build-fuzz}")"

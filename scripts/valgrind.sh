@@ -31,9 +31,8 @@ replays=(bmp_replay curfile_replay region_replay)
 # msgbox_test runs the message-box probe.
 targets=(curfile_seeds region_seeds nembra-msgbox-probe "${replays[@]}")
 for run in "${runs[@]}"; do targets+=("${run%% *}"); done
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_TESTS=ON -DNEMBRA_BUILD_BENCH=OFF \
-  >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+. scripts/builds.sh
+configure_and_build vg "$build" "${targets[@]}"
 
 seeds=$build/fuzz/seeds
 "$build/bin/curfile_seeds" "$seeds/curfile" tests/data/bmpsuite

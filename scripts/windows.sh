@@ -14,10 +14,7 @@ scripts/setup.sh
 . scripts/builds.sh
 linux=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
 windows=$(realpath -m "${NEMBRA_WINDOWS_BUILD_DIR:-build-win}")
-if [ ! -f "$linux/CMakeCache.txt" ]; then
-  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_BUILD_TESTS=ON -DNEMBRA_BUILD_BENCH=ON >/dev/null
-fi
-cmake --build "$linux" --target nembra-xdriver demo_frames >/dev/null
+configure_and_build dev "$linux" nembra-xdriver demo_frames >/dev/null
 
 . scripts/xvfb.sh
 . scripts/wine.sh
@@ -25,9 +22,7 @@ start_xvfb
 start_wine "$windows"
 
 # Test discovery runs each suite under Wine while building, so the build comes after the prefix.
-cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNEMBRA_WERROR=ON -DNEMBRA_BUILD_TESTS=ON -DNEMBRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$windows"
+configure_and_build win "$windows"
 ctest --test-dir "$windows" --output-on-failure -j "$(nproc)" "$@"
 [ $# -eq 0 ] || exit 0
 tests/package/windows.sh "$PWD" "$linux" "$windows"

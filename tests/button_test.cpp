@@ -7,6 +7,8 @@
 
 #include "bmpfile.h"
 #include "glwindow.h"
+#include "messages.h"
+#include "pump.h"
 #include "tempdir.h"
 #include "xsupport.h"
 
@@ -24,6 +26,9 @@
 
 using namespace nembra;
 using namespace std::chrono_literals;
+using testsupport::MessageLog;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 namespace {
 
@@ -36,60 +41,12 @@ constexpr std::uint32_t kHover = 0x20C040;
 constexpr std::uint32_t kPressed = 0xC02020;
 constexpr int kId = 4321;
 
-// Messages that reach the parent (the GL window), recorded by subclassing it.
-struct Seen {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-std::vector<Seen> g_parentSeen;
-WNDPROC g_parentProc = nullptr;
-
-LRESULT ParentRecorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE)
-        g_parentSeen.push_back({message, wParam, lParam});
-    return CallWindowProcA(g_parentProc, hwnd, message, wParam, lParam);
-}
-
-std::vector<Seen> ParentSeen(UINT message) {
-    std::vector<Seen> out;
-    for (const Seen& s : g_parentSeen)
-        if (s.message == message)
-            out.push_back(s);
-    return out;
-}
-
+// The GL window, the buttons' parent, with what reaches its procedure recorded from its creation on.
 void EnsureParent() {
-    static bool made = false;
-    if (made)
-        return;
+    const bool first = HWINDOW == 0;
     testsupport::EnsureGlWindow(kTitle, 320, 240);
-    g_parentProc =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(HWINDOW, GWLP_WNDPROC, reinterpret_cast<LRESULT>(&ParentRecorder)));
-    made = true;
-}
-
-// Dispatches every message that arrives until `done` holds or the time is up; true if it held. The
-// default bound is generous: on a loaded machine input can take seconds to come through Wine.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        MSG msg;
-        // Bounded, so that a window that never stops asking to be painted fails instead of hanging.
-        for (int i = 0; i < 1000 && PeekMessageA(&msg, 0, 0, 0, PM_REMOVE); ++i) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-}
-
-void PumpFor(std::chrono::milliseconds time) {
-    PumpUntil([] { return false; }, time);
+    if (first)
+        MessageLog::Record(HWINDOW);
 }
 
 // The three pictures of a button, under `prefix` + N/H/P + ".BMP".
@@ -315,14 +272,14 @@ TEST(HoverButton, ClickOnACutAwayCornerReachesTheParent) {
     WritePictures(Prefix("corner"));
     const Button button = MakeButton(Prefix("corner"));
     Screen screen;
-    g_parentSeen.clear();
+    MessageLog::Clear();
     screen.MoveTo(button, 2, 2);
     screen.x.buttonDown(1);
     screen.x.buttonUp(1);
     screen.x.sync();
-    ASSERT_TRUE(PumpUntil([] { return !ParentSeen(WM_LBUTTONUP).empty(); }));
-    EXPECT_EQ(ParentSeen(WM_LBUTTONDOWN).size(), 1u);
-    EXPECT_TRUE(ParentSeen(WM_COMMAND).empty());
+    ASSERT_TRUE(PumpUntil([] { return !MessageLog::Of(WM_LBUTTONUP).empty(); }));
+    EXPECT_EQ(MessageLog::Of(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_TRUE(MessageLog::Of(WM_COMMAND).empty());
     EXPECT_EQ(State(button), 1u);
 }
 
@@ -334,7 +291,7 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     auto settle = [] { PumpFor(150ms); };
 
     // Press, drag off, release elsewhere: nothing is reported.
-    g_parentSeen.clear();
+    MessageLog::Clear();
     screen.MoveTo(button, 20, 15);
     settle();
     screen.x.buttonDown(1);
@@ -349,20 +306,20 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     screen.x.buttonUp(1);
     screen.x.sync();
     settle();
-    EXPECT_TRUE(ParentSeen(WM_COMMAND).empty());
+    EXPECT_TRUE(MessageLog::Of(WM_COMMAND).empty());
 
     // Press and release over the button: exactly one WM_COMMAND with the identifier and lParam 0.
-    g_parentSeen.clear();
+    MessageLog::Clear();
     screen.MoveTo(button, 20, 15);
     settle();
     screen.x.buttonDown(1);
     screen.x.buttonUp(1);
     screen.x.sync();
-    ASSERT_TRUE(PumpUntil([] { return !ParentSeen(WM_COMMAND).empty(); }));
+    ASSERT_TRUE(PumpUntil([] { return !MessageLog::Of(WM_COMMAND).empty(); }));
     settle();
-    ASSERT_EQ(ParentSeen(WM_COMMAND).size(), 1u);
-    EXPECT_EQ(ParentSeen(WM_COMMAND)[0].wParam, static_cast<WPARAM>(kId));
-    EXPECT_EQ(ParentSeen(WM_COMMAND)[0].lParam, 0);
+    ASSERT_EQ(MessageLog::Of(WM_COMMAND).size(), 1u);
+    EXPECT_EQ(MessageLog::Of(WM_COMMAND)[0].wParam, static_cast<WPARAM>(kId));
+    EXPECT_EQ(MessageLog::Of(WM_COMMAND)[0].lParam, 0);
     // Released, the button shows its normal picture although the cursor is still over it. Windows then
     // sends a mouse move of its own, as it does when the capture ends, and that one hovers again.
 #ifdef _WIN32
@@ -376,16 +333,16 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
 
     // A press that begins over the GL window starts its drag: the window holds the mouse capture, so
     // the button carried over stays normal and the release there is no click.
-    g_parentSeen.clear();
+    MessageLog::Clear();
     screen.MoveTo(button, kWidth + 30, 15);
     settle();
     screen.x.buttonDown(1);
     screen.x.sync();
     settle();
     ASSERT_TRUE(LEFTMOUSEDOWN);
-    g_parentSeen.clear();
+    MessageLog::Clear();
     screen.MoveTo(button, 20, 15);
-    ASSERT_TRUE(PumpUntil([] { return !ParentSeen(WM_MOUSEMOVE).empty(); }))
+    ASSERT_TRUE(PumpUntil([] { return !MessageLog::Of(WM_MOUSEMOVE).empty(); }))
         << "the move over the button went elsewhere";
     settle();
     EXPECT_EQ(State(button), 1u);
@@ -393,7 +350,7 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     screen.x.sync();
     ASSERT_TRUE(PumpUntil([] { return !LEFTMOUSEDOWN; }));
     settle();
-    EXPECT_TRUE(ParentSeen(WM_COMMAND).empty());
+    EXPECT_TRUE(MessageLog::Of(WM_COMMAND).empty());
 }
 
 // What the button holds is released with it; the properties are checked from inside its own
@@ -446,16 +403,16 @@ TEST(HoverButton, MissingPicturesKeepTheButtonUsable) {
     EXPECT_FALSE(PeekMessageA(&waiting, bare, WM_PAINT, WM_PAINT, PM_NOREMOVE))
         << "painting nothing still validates the window";
 
-    g_parentSeen.clear();
+    MessageLog::Clear();
     screen.MoveTo(bare, 10, 10);
     PumpFor(100ms);
     EXPECT_EQ(State(bare), 1u) << "no region, no hover";
     screen.x.buttonDown(1);
     screen.x.buttonUp(1);
     screen.x.sync();
-    ASSERT_TRUE(PumpUntil([] { return !ParentSeen(WM_COMMAND).empty(); }));
+    ASSERT_TRUE(PumpUntil([] { return !MessageLog::Of(WM_COMMAND).empty(); }));
     // A release over it that follows a press elsewhere is no click.
-    g_parentSeen.clear();
+    MessageLog::Clear();
     screen.MoveTo(bare, 40, 10);
     screen.x.buttonDown(1);
     screen.x.sync();
@@ -464,7 +421,7 @@ TEST(HoverButton, MissingPicturesKeepTheButtonUsable) {
     screen.x.buttonUp(1);
     screen.x.sync();
     PumpFor(200ms);
-    EXPECT_TRUE(ParentSeen(WM_COMMAND).empty());
+    EXPECT_TRUE(MessageLog::Of(WM_COMMAND).empty());
     DestroyWindow(bare);
 
     WritePictures(Prefix("nohover"), false);

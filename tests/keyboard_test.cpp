@@ -2,6 +2,8 @@
 // off by SETGLMSG; and the command, context-menu and system-command messages as SendMessageA delivers them to the
 // window procedure.
 #include "fresh.h"
+#include "glwindow.h"
+#include "messages.h"
 #include "pump.h"
 #include "xsupport.h"
 
@@ -24,43 +26,18 @@
 
 using namespace nembra;
 using namespace std::chrono_literals;
+using testsupport::MessageLog;
 using testsupport::PumpUntil;
 
 namespace {
 
 constexpr const char* kTitle = "Nembra keyboard test";
 
-// What reached the GL window's procedure and what it answered, recorded by subclassing it.
-struct Seen {
-    UINT message;
-    WPARAM wParam;
-    LRESULT result;
-};
-std::vector<Seen> g_seen;
-WNDPROC g_original = nullptr;
-
-LRESULT Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT result = win::CallWindowProcA(g_original, hwnd, message, wParam, lParam);
-    g_seen.push_back({message, wParam, result});
-    return result;
-}
-
-int Count(UINT message, std::optional<WPARAM> wParam = std::nullopt) {
-    return static_cast<int>(std::count_if(g_seen.begin(), g_seen.end(), [&](const Seen& s) {
-        return s.message == message && (!wParam || s.wParam == *wParam);
-    }));
-}
-
-std::optional<LRESULT> Answer(UINT message, WPARAM wParam) {
-    for (const Seen& s : g_seen)
-        if (s.message == message && s.wParam == wParam)
-            return s.result;
-    return std::nullopt;
-}
+int Count(UINT message, std::optional<WPARAM> wParam = std::nullopt) { return MessageLog::Count(message, wParam); }
 
 std::string KeysSeen() {
     std::string text;
-    for (const Seen& s : g_seen)
+    for (const testsupport::SeenMessage& s : MessageLog::All())
         if (s.message >= WM_KEYDOWN && s.message <= WM_SYSKEYUP)
             text += " " + std::to_string(s.message) + ":" + std::to_string(s.wParam);
     return text;
@@ -92,26 +69,22 @@ bool StatusBarPaintPending() {
 class Keyboard : public testing::Test {
 protected:
     void SetUp() override {
-        static bool created = false;
-        if (!created) {
+        if (HWINDOW == 0) {
             SHOWSTATUSBAR = true;
             MAXSTATUSITEM = 1;
             STATUSITEM[1] = -1;
             OGLWINDOWSETTING(ARROW, "", GENERIC, "");
-            CREATEOGLWINDOW(kTitle, 800, 600, 32, false);
-            g_original = reinterpret_cast<WNDPROC>(
-                win::SetWindowLongPtrA(HWINDOW, GWLP_WNDPROC, reinterpret_cast<LRESULT>(&Recorder)));
-            created = true;
         }
+        testsupport::EnsureGlWindow(kTitle, 800, 600, testsupport::Size::Outer);
         window_ = x_.waitForWindow(kTitle, 30s);
         ASSERT_NE(window_, 0ul);
         x_.setInputFocus(window_);
-        PumpUntil([] { return false; }, 50ms);
+        testsupport::PumpFor(50ms);
         SHOWMENUBAR = false;
         CREATEMOUSEMENU = nullptr;
         GETINPUTCOMMAND = nullptr;
         MOUSEFREE = false;
-        g_seen.clear();
+        MessageLog::Record(HWINDOW);
     }
 
     // Presses (or releases) a key and works off messages until the window procedure has seen it.
@@ -316,7 +289,7 @@ TEST_F(Keyboard, EscapeEndsTheLoopButTheWindowStaysUntilDeleted) {
     ASSERT_TRUE(KeyDown("Escape", WM_KEYDOWN, VK_ESCAPE)) << KeysSeen();
     EXPECT_FALSE(ACTIVE);
     EXPECT_EQ(Count(WM_DESTROY), 1);
-    EXPECT_EQ(Answer(WM_KEYDOWN, VK_ESCAPE), 0);
+    EXPECT_EQ(MessageLog::Answer(WM_KEYDOWN, VK_ESCAPE), 0);
     EXPECT_EQ(SETKEY[VK_ESCAPE], 0);
     ASSERT_TRUE(KeyUp("Escape", WM_KEYUP, VK_ESCAPE));
     EXPECT_EQ(SETKEY[VK_ESCAPE], 0);

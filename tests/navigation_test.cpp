@@ -69,7 +69,7 @@ protected:
         MOUSEFREE = false;
         SetAngles({0, 0, 0}, {0, 0, 0});
         SetSpeed(2);
-        PumpUntil([] { return false; }, 50ms);
+        testsupport::PumpFor(50ms);
     }
 
     // A failed drag must not leave a button held for the next test of this process.

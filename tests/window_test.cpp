@@ -3,6 +3,8 @@
 // window managers on Linux, the system's own window manager on Windows.
 #include "bmpfile.h"
 #include "fresh.h"
+#include "glwindow.h"
+#include "messages.h"
 #include "tempdir.h"
 #include "xsupport.h"
 
@@ -33,40 +35,20 @@
 
 using namespace nembra;
 using namespace std::chrono_literals;
+using testsupport::MessageLog;
 
 namespace {
 
 constexpr const char* kTitle = "Nembra window test \xE8";
 constexpr const char* kTitleUtf8 = "Nembra window test \xC3\xA8";
 
-// The shared window of this test process (a process may create it only once).
+// The shared window of this test process (a process may create it only once), at the outer size a
+// program asks for.
 void EnsureWindow() {
-    static bool created = false;
-    if (!created) {
+    if (HWINDOW == 0)
         OGLWINDOWSETTING(ARROW, "", GENERIC, "");
-        CREATEOGLWINDOW(kTitle, 800, 600, 32, false);
-        created = true;
-    }
+    testsupport::EnsureGlWindow(kTitle, 800, 600, testsupport::Size::Outer);
 }
-
-// Messages that reach the GL window's procedure, recorded by subclassing it the desktop way.
-std::vector<UINT> g_seen;
-WNDPROC g_original = nullptr;
-
-LRESULT Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    g_seen.push_back(message);
-    return win::CallWindowProcA(g_original, hwnd, message, wParam, lParam);
-}
-
-void RecordMessages() {
-    g_seen.clear();
-    if (g_original) // subclassed already: the recorder must not become its own original
-        return;
-    g_original =
-        reinterpret_cast<WNDPROC>(win::SetWindowLongPtrA(HWINDOW, GWLP_WNDPROC, reinterpret_cast<LRESULT>(&Recorder)));
-}
-
-int Count(UINT message) { return static_cast<int>(std::count(g_seen.begin(), g_seen.end(), message)); }
 
 // Works off everything waiting (paint messages after mapping, for instance).
 void Drain() {
@@ -137,24 +119,24 @@ TEST(GlWindow, SwappedFramesReachTheWindow) {
 TEST(MessagePump, IdlePumpCallsNoWindowProcedure) {
     EnsureWindow();
     Drain();
-    RecordMessages();
+    MessageLog::Record(HWINDOW);
     SETGLMSG();
-    EXPECT_TRUE(g_seen.empty()) << "first message seen: " << (g_seen.empty() ? 0 : g_seen[0]);
+    EXPECT_TRUE(MessageLog::SequenceIs({}));
 }
 
 TEST(MessagePump, HandlesOnlyTheOldestMessagePerCall) {
     EnsureWindow();
     Drain();
-    RecordMessages();
+    MessageLog::Record(HWINDOW);
     for (UINT n = 1; n <= 3; ++n)
         ASSERT_TRUE(win::PostMessageA(HWINDOW, WM_USER + n, n, 0));
     SETGLMSG();
-    EXPECT_EQ(g_seen, std::vector<UINT>{WM_USER + 1});
+    EXPECT_TRUE(MessageLog::SequenceIs({WM_USER + 1}));
     EXPECT_EQ(MSG_.message, WM_USER + 1);
     EXPECT_EQ(MSG_.hwnd, HWINDOW);
     SETGLMSG();
     SETGLMSG();
-    EXPECT_EQ(g_seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+    EXPECT_TRUE(MessageLog::SequenceIs({WM_USER + 1, WM_USER + 2, WM_USER + 3}));
 }
 
 // A pointer move with no button down takes the default path, which repaints the status bar first.
@@ -254,7 +236,7 @@ TEST(GlWindow, NegativeSizeMakesAnEmptyWindow) {
 // default destroys the window.
 void CloseFromOutside(bool altF4) {
     EnsureWindow();
-    RecordMessages();
+    MessageLog::Record(HWINDOW);
     xsupport::XClient x;
     const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     if (altF4) {
@@ -268,11 +250,12 @@ void CloseFromOutside(bool altF4) {
         std::this_thread::sleep_for(1ms);
     }
     const bool gone = x.waitForWindowGone(kTitleUtf8, 30s);
-    std::fprintf(stderr, "close=%d destroy=%d active=%d gone=%d\n", Count(WM_CLOSE), Count(WM_DESTROY), ACTIVE, gone);
+    std::fprintf(stderr, "close=%d destroy=%d active=%d gone=%d\n", MessageLog::Count(WM_CLOSE),
+                 MessageLog::Count(WM_DESTROY), ACTIVE, gone);
     // The frame in progress still swaps, quietly failing, and shutting down still works.
     const BOOL swapped = SwapBuffers(DCWINDOW);
     DELETEOGLWINDOW();
-    std::fprintf(stderr, "swap after close=%d destroy after delete=%d\n", swapped, Count(WM_DESTROY));
+    std::fprintf(stderr, "swap after close=%d destroy after delete=%d\n", swapped, MessageLog::Count(WM_DESTROY));
     std::exit(0);
 }
 
@@ -292,10 +275,10 @@ TEST(GlWindow, DeleteGivesExactlyOneDestroy) {
     EXPECT_EXIT(
         {
             EnsureWindow();
-            RecordMessages();
+            MessageLog::Record(HWINDOW);
             DELETEOGLWINDOW();
             xsupport::XClient x;
-            std::fprintf(stderr, "destroy=%d active=%d current=%d gone=%d\n", Count(WM_DESTROY), ACTIVE,
+            std::fprintf(stderr, "destroy=%d active=%d current=%d gone=%d\n", MessageLog::Count(WM_DESTROY), ACTIVE,
                          win::wglGetCurrentContext() != 0, x.waitForWindowGone(kTitleUtf8, 30s));
             std::exit(0);
         },
@@ -679,7 +662,7 @@ TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
                 std::exit(3);
             OGLWINDOWSETTING(ARROW, "", GENERIC, "");
             CREATEOGLWINDOW(kTitle, 800, 600, 32, false);
-            RecordMessages();
+            MessageLog::Record(HWINDOW);
             RECT client{};
             win::GetClientRect(HWINDOW, &client);
             std::fprintf(stderr, "before client=%dx%d\n", client.right, client.bottom);
@@ -689,16 +672,17 @@ TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
                  std::chrono::steady_clock::now() < deadline;) {
                 SETGLMSG();
                 win::GetWindowRect(HWINDOW, &outer);
-                if (Count(WM_SIZE) > 0 && outer.right - outer.left == 800 && outer.bottom - outer.top == 600)
+                if (MessageLog::Count(WM_SIZE) > 0 && outer.right - outer.left == 800 &&
+                    outer.bottom - outer.top == 600)
                     break;
                 usleep(1000);
             }
             win::GetClientRect(HWINDOW, &client);
             xsupport::XClient x(server.display());
             const auto g = x.geometry(x.waitForWindow(kTitleUtf8, 30s));
-            std::fprintf(stderr, "sizes=%d outer=%d,%d,%d,%d client=%dx%d server=%d,%d %dx%d\n", Count(WM_SIZE),
-                         outer.left, outer.top, outer.right, outer.bottom, client.right, client.bottom, g ? g->x : -1,
-                         g ? g->y : -1, g ? g->width : -1, g ? g->height : -1);
+            std::fprintf(stderr, "sizes=%d outer=%d,%d,%d,%d client=%dx%d server=%d,%d %dx%d\n",
+                         MessageLog::Count(WM_SIZE), outer.left, outer.top, outer.right, outer.bottom, client.right,
+                         client.bottom, g ? g->x : -1, g ? g->y : -1, g ? g->width : -1, g ? g->height : -1);
             std::exit(0);
         },
         testing::ExitedWithCode(0),

@@ -22,8 +22,7 @@ fail() {
 
 # The two installs: the static library of this build, and a shared one built from the same sources.
 cmake --install "$build_dir" --prefix "$work/static" >/dev/null
-cmake -S "$source_dir" -B "$work/shared-build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
-  -DNEMBRA_BUILD_DEMO=OFF >/dev/null
+(cd "$source_dir" && cmake --preset shared -B "$work/shared-build" >/dev/null)
 cmake --build "$work/shared-build" >/dev/null
 cmake --install "$work/shared-build" --prefix "$work/shared" >/dev/null
 

@@ -29,4 +29,9 @@ inline bool PumpUntil(const std::function<bool()>& done,
     return true;
 }
 
+// SETGLMSG for `time`, whatever comes: for a test that lets the desktop settle before it starts.
+inline void PumpFor(std::chrono::milliseconds time) {
+    PumpUntil([] { return false; }, time);
+}
+
 } // namespace testsupport
