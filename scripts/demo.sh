@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 . scripts/builds.sh
 build=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
-configure_and_build dev "$build" nembra-demo nembra-xdriver
+configure_and_build dev "$build" nembra-demo nembra-driver
 demo="$build/bin/nembra-demo"
-driver="$build/bin/nembra-xdriver"
+driver="$build/bin/nembra-driver"
 title="Dimostrazione di FX_TextureBumpMap e FX_Cartoon"
 
 if [ -n "${DISPLAY:-}" ] && "$driver" probe >/dev/null 2>&1; then

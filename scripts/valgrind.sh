@@ -24,7 +24,7 @@ runs=(
   "text_test *Flattening.*:Cp1252.*"
   "texture_test SwapRgb.*"
   "state_test WindowSetting.*"
-  "xsupport_test *"
+  "driver_test *"
 )
 replays=(bmp_replay curfile_replay region_replay)
 

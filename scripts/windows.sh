@@ -5,7 +5,7 @@
 # and the examples built against it, run and driven from outside (tests/package/windows.sh), and prints
 # the demo's frame rate under Wine as a share of the Linux one (scripts/frame-ratio.sh).
 # Usage: scripts/windows.sh [extra ctest arguments]
-# NEMBRA_WINDOWS_BUILD_DIR (default build-win); NEMBRA_BUILD_DIR, the Linux build whose nembra-xdriver
+# NEMBRA_WINDOWS_BUILD_DIR (default build-win); NEMBRA_BUILD_DIR, the Linux build whose nembra-driver
 # drives the windows (default build; configured here when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ scripts/setup.sh
 . scripts/builds.sh
 linux=$(realpath -m "${NEMBRA_BUILD_DIR:-build}")
 windows=$(realpath -m "${NEMBRA_WINDOWS_BUILD_DIR:-build-win}")
-configure_and_build dev "$linux" nembra-xdriver demo_frames >/dev/null
+configure_and_build dev "$linux" nembra-driver demo_frames >/dev/null
 
 . scripts/xvfb.sh
 . scripts/wine.sh

@@ -7,7 +7,7 @@
 #include "bmpfile.h"
 #include "regions.h"
 #include "tempdir.h"
-#include "xsupport.h"
+#include "driver.h"
 
 // gtest before Xlib: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
@@ -357,7 +357,7 @@ protected:
         child_ = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 20, 30, 40, 40, parent_,
                                  win::HandleFromBits<HMENU>(7), wc.hInstance, nullptr);
         ASSERT_NE(child_, HWND{});
-        client_ = std::make_unique<xsupport::XClient>();
+        client_ = std::make_unique<driver::Desktop>();
         parentXid_ = client_->waitForWindow(kTitle, 30s);
         ASSERT_NE(parentXid_, 0u);
         const std::vector<unsigned long> children = client_->children(parentXid_);
@@ -384,13 +384,13 @@ protected:
 
     std::vector<Box> ShapeRects() {
         std::vector<Box> boxes;
-        for (const xsupport::XClient::Geometry& r : client_->shapeRectangles(childXid_))
+        for (const driver::Desktop::Geometry& r : client_->shapeRectangles(childXid_))
             boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
         return boxes;
     }
 
     HWND parent_{}, child_{};
-    std::unique_ptr<xsupport::XClient> client_;
+    std::unique_ptr<driver::Desktop> client_;
     unsigned long parentXid_ = 0, childXid_ = 0;
 };
 
@@ -413,7 +413,7 @@ TEST_F(WindowFixture, WindowRegionShapesTheChildAndItsInput) {
     DeleteObject(copy);
     DeleteObject(same);
 
-    const std::optional<xsupport::XClient::Geometry> where = client_->geometry(childXid_);
+    const std::optional<driver::Desktop::Geometry> where = client_->geometry(childXid_);
     ASSERT_TRUE(where);
     g_clicks = {};
     client_->click(where->x + 30, where->y + 30); // cut away

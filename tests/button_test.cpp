@@ -10,7 +10,7 @@
 #include "messages.h"
 #include "pump.h"
 #include "tempdir.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +102,7 @@ Button MakeButton(const std::string& bmpType, int width = 10, int height = 10) {
 std::uintptr_t State(HWND button) { return win::GetPropA(button, HOVERMODE); }
 
 struct Screen {
-    xsupport::XClient x;
+    driver::Desktop x;
 
     // The X window of a child of the GL window with the given size.
     unsigned long ChildOfSize(int width, int height) {
@@ -206,7 +206,7 @@ TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
     ASSERT_NE(xid, 0u);
     // The bounding shape, as the desktop reports it, covers exactly the opaque pixels.
     std::vector<int> covered(kWidth * kHeight, 0);
-    for (const xsupport::XClient::Geometry& r : screen.x.shapeRectangles(xid))
+    for (const driver::Desktop::Geometry& r : screen.x.shapeRectangles(xid))
         for (int y = r.y; y < r.y + r.height; ++y)
             for (int x = r.x; x < r.x + r.width; ++x)
                 if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)

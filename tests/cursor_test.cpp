@@ -8,7 +8,7 @@
 #include "fresh.h"
 #include "glwindow.h"
 #include "tempdir.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include <nembra/nembra.h>
 
@@ -393,7 +393,7 @@ Shown ShownCursor(Display* dpy) {
 
 // Moves the pointer there and waits (bounded) until the cursor shown is what `want` asks for; returns
 // the last shape seen.
-Shown CursorAt(xsupport::XClient& x, int rootX, int rootY, const std::function<bool(const Shown&)>& want) {
+Shown CursorAt(driver::Desktop& x, int rootX, int rootY, const std::function<bool(const Shown&)>& want) {
     x.movePointer(rootX, rootY);
     Display* dpy = static_cast<Display*>(x.nativeDisplay());
     Shown shown;
@@ -407,7 +407,7 @@ Shown CursorAt(xsupport::XClient& x, int rootX, int rootY, const std::function<b
 }
 
 // The shape once it has stopped changing (for cursors the test has no picture of).
-Shown SettledCursorAt(xsupport::XClient& x, int rootX, int rootY) {
+Shown SettledCursorAt(driver::Desktop& x, int rootX, int rootY) {
     std::this_thread::sleep_for(100ms);
     Shown last = CursorAt(x, rootX, rootY, [](const Shown&) { return true; });
     for (int i = 0; i < 50; ++i) {
@@ -427,7 +427,7 @@ struct IconSize {
 };
 
 // _NET_WM_ICON as a window manager reads it: width, height and pixels, for each size.
-std::vector<IconSize> WindowIcon(xsupport::XClient& x, unsigned long window) {
+std::vector<IconSize> WindowIcon(driver::Desktop& x, unsigned long window) {
     Display* dpy = static_cast<Display*>(x.nativeDisplay());
     Atom type = 0;
     int format = 0;
@@ -514,7 +514,7 @@ TEST(FileCursor, WindowShowsTheNearestEntryWithItsHotSpot) {
     const win::HCURSOR cursor = win::LoadCursorFromFileA(path.c_str());
     ASSERT_NE(cursor, 0u);
     ASSERT_NE(WindowWithCursor("FileCursorWindow", "File cursor", cursor, 0, 0), 0u);
-    xsupport::XClient x(std::getenv("DISPLAY"));
+    driver::Desktop x(std::getenv("DISPLAY"));
     ASSERT_NE(x.waitForWindow("File cursor", 30s), 0ul);
 
     const Shown shown = CursorAt(x, 50, 50, [](const Shown& s) { return s.width == 32; });
@@ -540,7 +540,7 @@ TEST(FileCursor, AnimatedCursorStepsThroughItsFrames) {
     const win::HCURSOR cursor = win::LoadCursorFromFileA(WriteTemp("busy.ani", ani.Build()).c_str());
     ASSERT_NE(cursor, 0u);
     ASSERT_NE(WindowWithCursor("AnimatedCursorWindow", "Animated cursor", cursor, 0, 0), 0u);
-    xsupport::XClient x(std::getenv("DISPLAY"));
+    driver::Desktop x(std::getenv("DISPLAY"));
     ASSERT_NE(x.waitForWindow("Animated cursor", 30s), 0ul);
 
     bool red = false, blue = false;
@@ -565,7 +565,7 @@ TEST(FileCursor, SetCursorShowsItAndReturnsTheOneBefore) {
     ASSERT_NE(red, 0u);
     ASSERT_NE(blue, 0u);
     ASSERT_NE(WindowWithCursor("SetCursorWindow", "Set cursor", red, 600, 0), 0u);
-    xsupport::XClient x(std::getenv("DISPLAY"));
+    driver::Desktop x(std::getenv("DISPLAY"));
     ASSERT_NE(x.waitForWindow("Set cursor", 30s), 0ul);
     auto uniform = [](std::uint32_t argb) {
         return [argb](const Shown& s) { return s.width == 8 && s.argb == std::vector<std::uint32_t>(64, argb); };
@@ -603,7 +603,7 @@ TEST(GlWindowFiles, FileCursorAndFileIconReachTheWindow) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("nembra:"), std::string::npos) << err;
 
-    xsupport::XClient x(std::getenv("DISPLAY"));
+    driver::Desktop x(std::getenv("DISPLAY"));
     const unsigned long window = x.waitForWindow(kGlTitle, 30s);
     ASSERT_NE(window, 0ul);
     const std::vector<IconSize> expected = {{16, 16, translucent}, {32, 32, gradient}};
@@ -640,7 +640,7 @@ TEST(GlWindowFiles, BrokenOrMissingFilesFallBackWithAMessage) {
 
     // As the user sees it: the GL window's pointer is the arrow of a window that asked for it, not the
     // root window's cursor that a window without one would show.
-    xsupport::XClient x(std::getenv("DISPLAY"));
+    driver::Desktop x(std::getenv("DISPLAY"));
     const unsigned long window = x.waitForWindow(kGlTitle, 30s);
     ASSERT_NE(window, 0ul);
     const auto icon = WindowIcon(x, window);
@@ -684,7 +684,7 @@ TEST(FileCursor, LongSequenceOfOneLargeFrameLoads) {
     const win::HCURSOR cursor = win::LoadCursorFromFileA(WriteTemp("long.ani", ani.Build()).c_str());
     ASSERT_NE(cursor, 0u);
     ASSERT_NE(WindowWithCursor("LongAnimationWindow", "Long animation", cursor, 0, 0), 0u);
-    xsupport::XClient x(std::getenv("DISPLAY"));
+    driver::Desktop x(std::getenv("DISPLAY"));
     ASSERT_NE(x.waitForWindow("Long animation", 30s), 0ul);
     const Shown shown = CursorAt(x, 50, 50, [](const Shown& s) { return s.width == 1024; });
     EXPECT_EQ(shown.width, 1024);

@@ -1,7 +1,7 @@
 // The demonstration program end to end, as a user runs it: the question answered with a real key
 // press, the window it opens, the frames it shows, and the way it ends.
 #include "demo.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ class DemoAnswered : public testing::TestWithParam<AnswerCase> {};
 TEST_P(DemoAnswered, OpensTheWindowDrawsFramesAndEndsOnTheCloseRequest) {
     const AnswerCase& c = GetParam();
     RunningDemo demo(c.screenWidth, c.screenHeight, c.key);
-    xsupport::XClient& x = demo.x;
+    driver::Desktop& x = demo.x;
     ASSERT_NE(demo.window, 0ul);
     const auto outer = x.frameGeometry(demo.window);
     ASSERT_TRUE(outer);
@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, DemoAnswered,
 // system's frame takes part of the 800 x 600 (Windows), the client area shows less of its top and right.
 TEST(Demo, ShowsTheFourColumnsAndAnswersTheMouseAndEscape) {
     RunningDemo running(1024, 768, "n");
-    xsupport::XClient& x = running.x;
-    xsupport::ChildProcess& demo = running.process;
+    driver::Desktop& x = running.x;
+    driver::ChildProcess& demo = running.process;
     const unsigned long window = running.window;
     ASSERT_NE(window, 0ul);
     const auto client = x.geometry(window);
@@ -78,7 +78,7 @@ TEST(Demo, ShowsTheFourColumnsAndAnswersTheMouseAndEscape) {
     ASSERT_LE(shot.height, 600);
     shot.top = 600 - shot.height;
     if (const char* keep = std::getenv("NEMBRA_E2E_SCREENSHOT"))
-        xsupport::writePng(keep, shot.rgb, shot.width, shot.height);
+        driver::writePng(keep, shot.rgb, shot.width, shot.height);
 
     const int midY = Project(0, 0, 11).y; // halfway up the shafts
     for (int c = 0; c < 4; ++c) {

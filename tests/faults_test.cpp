@@ -5,7 +5,7 @@
 #include "procstat.h"
 #include "scene.h"
 #include "tempdir.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST_P(WindowGoesMidFrame, TheDemoEndsWithExitCodeZero) {
         {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=4"});
     ASSERT_NE(demo.window, 0ul);
     ASSERT_TRUE(ShowsSwappedFrames(demo.x, demo.window));
-    xsupport::ChildProcess& process = demo.process;
+    driver::ChildProcess& process = demo.process;
     const long residentBefore = testsupport::ResidentKb(process.pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
 
@@ -193,7 +193,7 @@ protected:
     fs::path Install() {
         const fs::path bin = testsupport::TempDir() / "demo" / "bin";
         fs::create_directories(bin);
-        const fs::path built = xsupport::buildDir();
+        const fs::path built = driver::buildDir();
         fs::copy_file(built / "nembra-demo", bin / "nembra-demo", fs::copy_options::overwrite_existing);
         for (const char* image : kImages)
             fs::copy_file(built / image, bin / image, fs::copy_options::overwrite_existing);
@@ -292,7 +292,7 @@ class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, TheDemoSaysWhyAndFailsWithExitCodeOne) {
     const std::string environment = GetParam().environment();
-    xsupport::ChildProcess demo({Demo()}, {environment});
+    driver::ChildProcess demo({Demo()}, {environment});
     const auto code = demo.wait(60s);
     ASSERT_TRUE(code) << "the demo hung with " << environment;
     EXPECT_EQ(*code, 1);
@@ -320,10 +320,10 @@ INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,
 // reports it, and the program goes on drawing and ends normally.
 
 TEST(XError, IsReportedAndTheProgramDrawsOn) {
-    xsupport::XvfbServer server(640, 480);
-    xsupport::ChildProcess probe({xsupport::buildDir() + "/nembra-window-probe", "xerror"},
-                                 {"DISPLAY=" + server.display()});
-    xsupport::XClient x(server.display());
+    driver::XvfbServer server(640, 480);
+    driver::ChildProcess probe({driver::buildDir() + "/nembra-window-probe", "xerror"},
+                               {"DISPLAY=" + server.display()});
+    driver::Desktop x(server.display());
     const unsigned long window = x.waitForWindow("nembra probe", 30s);
     ASSERT_NE(window, 0ul) << probe.stderrText();
     for (int i = 0; i < 200 && probe.stdoutText().find("bad request sent") == std::string::npos; ++i)

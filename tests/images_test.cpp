@@ -6,7 +6,7 @@
 #include "scene.h"
 
 #include "tempdir.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ std::vector<const char*> AllImages() {
     return names;
 }
 
-fs::path Built(const char* name) { return (fs::path(xsupport::buildDir()) / name).lexically_normal(); }
+fs::path Built(const char* name) { return (fs::path(driver::buildDir()) / name).lexically_normal(); }
 
 std::vector<char> Bytes(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -90,7 +90,7 @@ double Step(const Picture& p, int at, int distance, bool rows) {
 
 // Runs the generator into DIR and returns its exit code.
 int Generate(const fs::path& dir) {
-    xsupport::ChildProcess generator({NEMBRA_TEXTURE_GENERATOR, dir.string()});
+    driver::ChildProcess generator({NEMBRA_TEXTURE_GENERATOR, dir.string()});
     return generator.wait(60s).value_or(-1);
 }
 

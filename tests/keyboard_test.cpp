@@ -5,7 +5,7 @@
 #include "glwindow.h"
 #include "messages.h"
 #include "pump.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include <nembra/nembra.h>
 
@@ -99,7 +99,7 @@ protected:
         return PumpUntil([&] { return Count(message, vk) > before; });
     }
 
-    xsupport::XClient x_;
+    driver::Desktop x_;
     unsigned long window_ = 0;
 };
 

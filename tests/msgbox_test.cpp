@@ -2,7 +2,7 @@
 // clicks and the window manager's close request; and the standard-error line it leaves without a display.
 #include "nembra/platform/win.h"
 #include "fresh.h"
-#include "xsupport.h"
+#include "driver.h"
 
 // gtest before Xlib: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string ProbePath() { return xsupport::buildDir() + "/nembra-msgbox-probe"; }
+std::string ProbePath() { return driver::buildDir() + "/nembra-msgbox-probe"; }
 
 // A child's output with the line ends of Windows' text mode ("\r\n") made plain.
 std::string Plain(std::string text) {
@@ -56,7 +56,7 @@ std::optional<std::string> ReadProperty(Display* dpy, Window window, const char*
 #endif
 
 // The box takes the keyboard itself once it is viewable; typing before that would go elsewhere.
-bool WaitFocused(xsupport::XClient& x, unsigned long window, std::chrono::milliseconds timeout) {
+bool WaitFocused(driver::Desktop& x, unsigned long window, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (x.inputFocus() == window)
@@ -73,7 +73,7 @@ struct Box {
 
 // The buttons as a user sees them: the lowest band of rows that differ from the bottom corner's colour,
 // split into runs of such columns; left to right.
-std::vector<Box> FindButtons(xsupport::XClient& x, unsigned long window) {
+std::vector<Box> FindButtons(driver::Desktop& x, unsigned long window) {
     int w = 0, h = 0;
     const std::vector<std::uint8_t> rgb = x.captureRgb(window, w, h);
     if (rgb.empty())
@@ -134,8 +134,8 @@ class MessageBoxAnswers : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(MessageBoxAnswers, AnswersToUserInput) {
     const AnswerCase& c = GetParam();
-    xsupport::XClient x;
-    xsupport::ChildProcess probe({ProbePath(), "Settare lo schermo intero?", "Video!", std::to_string(c.type)});
+    driver::Desktop x;
+    driver::ChildProcess probe({ProbePath(), "Settare lo schermo intero?", "Video!", std::to_string(c.type)});
     const unsigned long window = x.waitForWindow("Video!", 30s);
     ASSERT_NE(window, 0u) << probe.stderrText();
     ASSERT_TRUE(WaitFocused(x, window, 5s));
@@ -154,7 +154,7 @@ TEST_P(MessageBoxAnswers, AnswersToUserInput) {
         }
         auto centre = [&](int index) {
             const Box& b = buttons.at(static_cast<std::size_t>(index));
-            return xsupport::XClient::Point{geometry->x + b.x + b.width / 2, geometry->y + b.y + b.height / 2};
+            return driver::Desktop::Point{geometry->x + b.x + b.width / 2, geometry->y + b.y + b.height / 2};
         };
         switch (step.kind) {
         case Step::Key: x.tapKey(step.key); break;
@@ -201,9 +201,9 @@ INSTANTIATE_TEST_SUITE_P(msgbox, MessageBoxAnswers, testing::ValuesIn(kAnswers),
 
 #ifndef _WIN32 // what the X server holds of the box, the owner's X events, and life without a display
 TEST(msgbox, IsACentredFixedSizeDialogTitledInUtf8) {
-    xsupport::XClient x(DisplayName());
+    driver::Desktop x(DisplayName());
     // The probe turns \xNN into bytes: the caption reaches MessageBoxA as Latin-1.
-    xsupport::ChildProcess probe(
+    driver::ChildProcess probe(
         {ProbePath(), "Qualit\\xe0 \\xe8 alta", "Perch\\xe8?", std::to_string(MB_OK | MB_ICONINFORMATION)});
     const unsigned long window = x.waitForWindow("Perch\xc3\xa8?", 30s);
     ASSERT_NE(window, 0u) << probe.stderrText();
@@ -266,7 +266,7 @@ TEST(msgbox, OwnerKeepsItsEventsAndGetsTheFocusBack) {
     unsigned long ownerX = 0, transientFor = 0;
     bool focused = false;
     std::thread user([&] {
-        xsupport::XClient x(DisplayName());
+        driver::Desktop x(DisplayName());
         ownerX = x.waitForWindow("Proprietario", 30s);
         const unsigned long box = x.waitForWindow("Domanda", 30s);
         Window transient = 0;
@@ -308,7 +308,7 @@ TEST(msgbox, WithoutDisplayWritesToStderrAndReturnsTheDefault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
-        xsupport::ChildProcess probe({ProbePath(), c.text, c.caption, std::to_string(c.type)}, {"DISPLAY"});
+        driver::ChildProcess probe({ProbePath(), c.text, c.caption, std::to_string(c.type)}, {"DISPLAY"});
         EXPECT_EQ(probe.wait(60s), 0);
         EXPECT_EQ(probe.stderrText(), c.expectedStderr);
         EXPECT_EQ(probe.stdoutText(), c.expectedStdout);

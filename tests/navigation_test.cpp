@@ -1,7 +1,7 @@
 // Mouse navigation as a user drives it: real pointer input through XTest on the GL window under Xvfb, worked off by
 // SETGLMSG, and the modelview matrix SETGLMOUSEMOVE builds from the result.
 #include "glwindow.h"
-#include "xsupport.h"
+#include "driver.h"
 #include "matrices.h"
 #include "pump.h"
 
@@ -100,7 +100,7 @@ protected:
     }
 
     POINT PointerOnScreen() {
-        const xsupport::XClient::Point where = x_.pointer();
+        const driver::Desktop::Point where = x_.pointer();
         return {where.x, where.y};
     }
 
@@ -123,7 +123,7 @@ protected:
         return PumpUntil([&] { return !(button == kLeft ? LEFTMOUSEDOWN : RIGHTMOUSEDOWN); });
     }
 
-    xsupport::XClient x_;
+    driver::Desktop x_;
     unsigned long window_ = 0;
     POINT origin_{};
 };

@@ -1,7 +1,7 @@
 // The status-bar control in a window of this process: where the desktop shows it, what its parts and
 // texts hold, and what it paints.
 #include "nembra/platform/win.h"
-#include "xsupport.h"
+#include "driver.h"
 
 // gtest before Xlib-using headers: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST_F(statusbar, SpansTheBottomOfItsParent) {
     EXPECT_EQ(win::GetParent(status_), parent_);
     EXPECT_EQ(win::GetDlgCtrlID(status_), static_cast<int>(kStatusId));
 
-    xsupport::XClient x;
+    driver::Desktop x;
     const unsigned long parentX = x.waitForWindow(kParentTitle, 30s);
     ASSERT_NE(parentX, 0u);
     const auto children = x.children(parentX);
@@ -173,7 +173,7 @@ TEST_F(statusbar, PaintsTextOnTheButtonFace) {
     ASSERT_EQ(send(SB_SETPARTS, 3, edges), 1);
     ASSERT_TRUE(pumpUntilPainted());
 
-    xsupport::XClient x;
+    driver::Desktop x;
     const unsigned long parentX = x.waitForWindow(kParentTitle, 30s);
     ASSERT_NE(parentX, 0u);
     const auto children = x.children(parentX);
@@ -183,7 +183,7 @@ TEST_F(statusbar, PaintsTextOnTheButtonFace) {
     ASSERT_EQ(w, 400);
     ASSERT_GT(h, 0);
 
-    const auto faceRgb = xsupport::buttonFaceRgb();
+    const auto faceRgb = driver::buttonFaceRgb();
     int grey = 0, darkInFirstPart = 0, darkElsewhere = 0;
     for (int py = 0; py < h; ++py) {
         for (int px = 0; px < w; ++px) {

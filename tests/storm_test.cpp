@@ -8,7 +8,7 @@
 // off in seconds. NEMBRA_STORM_SEED picks another sequence (the seed in use is printed).
 #include "demo.h"
 #include "procstat.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ private:
 // round can end with everything released.
 class Storm {
 public:
-    Storm(xsupport::XClient& client, unsigned seed) : client_(client), random_(seed) {}
+    Storm(driver::Desktop& client, unsigned seed) : client_(client), random_(seed) {}
 
     // Sends exactly `count` events, the final releases included, and returns how many messages they can
     // leave queued at most: one per press or release, two for a key press that types a character, one
@@ -165,7 +165,7 @@ private:
         return moves > 0 ? 1 : 0;
     }
 
-    xsupport::XClient& client_;
+    driver::Desktop& client_;
     std::mt19937 random_;
     int px_ = kScreenWidth / 2, py_ = kScreenHeight / 2;
     std::set<int> buttons_;
@@ -183,8 +183,8 @@ unsigned Seed() {
 TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
     demotest::RunningDemo running(kScreenWidth, kScreenHeight, "y");
     ASSERT_NE(running.window, 0ul);
-    xsupport::ChildProcess& demo = running.process;
-    xsupport::XClient& x = running.x;
+    driver::ChildProcess& demo = running.process;
+    driver::Desktop& x = running.x;
     const unsigned long window = running.window;
     x.setInputFocus(window);
 

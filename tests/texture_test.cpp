@@ -2,7 +2,7 @@
 #include <nembra/nembra.h>
 
 #include "bmpfile.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include "glwindow.h"
 #include "tempdir.h"
@@ -270,7 +270,7 @@ TEST(BmpCorpus, GoodFilesShowTheirReferenceColours) {
         std::vector<std::uint8_t> reference;
         int width = 0, height = 0;
         ASSERT_TRUE(
-            xsupport::readPng((kSuite / "good-reference" / file.stem()).string() + ".png", reference, width, height));
+            driver::readPng((kSuite / "good-reference" / file.stem()).string() + ".png", reference, width, height));
         TEXTUREID2[0] = 0;
         TEXTURELOADID(file.string().c_str(), 0);
         ASSERT_NE(TEXTUREID2[0], 0u);

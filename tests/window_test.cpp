@@ -6,7 +6,7 @@
 #include "glwindow.h"
 #include "messages.h"
 #include "tempdir.h"
-#include "xsupport.h"
+#include "driver.h"
 
 #include <nembra/nembra.h>
 
@@ -57,7 +57,7 @@ void Drain() {
         SETGLMSG();
 }
 
-std::string Program(const char* name) { return xsupport::buildDir() + "/" + name; }
+std::string Program(const char* name) { return driver::buildDir() + "/" + name; }
 
 } // namespace
 
@@ -86,7 +86,7 @@ TEST(GlWindow, SwappedFramesReachTheWindow) {
         return;
     EnsureWindow();
     Drain();
-    xsupport::XClient x;
+    driver::Desktop x;
     const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     ASSERT_NE(window, 0ul);
     auto centre = [&](std::uint8_t* rgb) {
@@ -99,7 +99,7 @@ TEST(GlWindow, SwappedFramesReachTheWindow) {
     };
     std::uint8_t rgb[3] = {};
     // Before the first swap the window shows its class background, the button-face grey.
-    const auto faceRgb = xsupport::buttonFaceRgb();
+    const auto faceRgb = driver::buttonFaceRgb();
     ASSERT_TRUE(centre(rgb));
     EXPECT_EQ(rgb[0], faceRgb[0]);
     EXPECT_EQ(rgb[1], faceRgb[1]);
@@ -195,7 +195,7 @@ TEST(StatusBar, CreatedWithTheWindowWithItsTextAndParts) {
             // The bar's outer rectangle is in screen coordinates; the driver gives the client area's.
             RECT bar{};
             win::GetWindowRect(HSTATUS, &bar);
-            xsupport::XClient x;
+            driver::Desktop x;
             const auto client = x.geometry(x.waitForWindow(kTitleUtf8, 30s));
             std::fprintf(stderr, "same=%d parts=%d:%d,%d,%d text=%s filename=%s padded=%d id=%d at bottom=%d\n",
                          HSTATUS == AWND, static_cast<int>(count), parts[0], parts[1], parts[2], text, FILENAME, padded,
@@ -237,7 +237,7 @@ TEST(GlWindow, NegativeSizeMakesAnEmptyWindow) {
 void CloseFromOutside(bool altF4) {
     EnsureWindow();
     MessageLog::Record(HWINDOW);
-    xsupport::XClient x;
+    driver::Desktop x;
     const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     if (altF4) {
         x.setInputFocus(window);
@@ -277,7 +277,7 @@ TEST(GlWindow, DeleteGivesExactlyOneDestroy) {
             EnsureWindow();
             MessageLog::Record(HWINDOW);
             DELETEOGLWINDOW();
-            xsupport::XClient x;
+            driver::Desktop x;
             std::fprintf(stderr, "destroy=%d active=%d current=%d gone=%d\n", MessageLog::Count(WM_DESTROY), ACTIVE,
                          win::wglGetCurrentContext() != 0, x.waitForWindowGone(kTitleUtf8, 30s));
             std::exit(0);
@@ -355,7 +355,7 @@ TEST(FatalMessages, ShownInABoxThenExitCodeOne) {
     // The window creation's failure: X cannot carry a size beyond 16 bits (the desktop takes it).
     cases.push_back({"huge", {}, "Impossibile creare la finestra per la rispettiva applicazione!"});
     // A display without GLX: no context can be made.
-    xsupport::XvfbServer noGlx(640, 480, {"-extension", "GLX"});
+    driver::XvfbServer noGlx(640, 480, {"-extension", "GLX"});
     cases.push_back({"create", noGlx.display(), "la rispettiva applicazione non \xC3\xA8 stata inizilizata!"});
 #endif
     for (const Case& c : cases) {
@@ -363,8 +363,8 @@ TEST(FatalMessages, ShownInABoxThenExitCodeOne) {
         std::vector<std::string> env;
         if (!c.display.empty())
             env.push_back("DISPLAY=" + c.display);
-        xsupport::ChildProcess child({Program("nembra-window-probe"), c.scenario}, env);
-        xsupport::XClient x(c.display);
+        driver::ChildProcess child({Program("nembra-window-probe"), c.scenario}, env);
+        driver::Desktop x(c.display);
         const unsigned long box = x.waitForWindow("Error", 30s);
         ASSERT_NE(box, 0ul) << child.stderrText();
         x.setInputFocus(box);
@@ -387,7 +387,7 @@ TEST(GlWindow, WindowedKindAsTheSystemSeesIt) {
     EXPECT_NE(HWINDOW, nullptr);
     EXPECT_EQ(HSTATUS, nullptr); // no status bar unless asked for
 
-    xsupport::XClient x;
+    driver::Desktop x;
     const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     ASSERT_NE(window, 0ul) << "no window titled with the Latin-1 title";
     char className[32] = {};
@@ -432,7 +432,7 @@ TEST(GlWindow, WindowedKindAsTheXServerSeesIt) {
     EXPECT_EQ(HEIGHT, 600);
     EXPECT_EQ(HSTATUS, 0u); // no status bar unless asked for
 
-    xsupport::XClient x;
+    driver::Desktop x;
     const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     ASSERT_NE(window, 0ul) << "no window titled with the UTF-8 form of the Latin-1 title";
     EXPECT_EQ(x.wmClassName(window), "GLWindow");
@@ -466,11 +466,11 @@ TEST(GlWindow, WindowedKindAsTheXServerSeesIt) {
 TEST(GlWindow, FullScreenTakesTheScreenSize) {
     EXPECT_EXIT(
         {
-            xsupport::XvfbServer server(1920, 1080);
+            driver::XvfbServer server(1920, 1080);
             setenv("DISPLAY", server.display().c_str(), 1);
             OGLWINDOWSETTING(ARROW, "", GENERIC, "");
             CREATEOGLWINDOW(kTitle, 800, 600, 32, true);
-            xsupport::XClient x(server.display());
+            driver::Desktop x(server.display());
             const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
             const auto g = x.geometry(window);
             std::fprintf(stderr, "WIDTH=%d HEIGHT=%d window=%d,%d %dx%d\n", WIDTH, HEIGHT, g ? g->x : -1, g ? g->y : -1,
@@ -482,10 +482,10 @@ TEST(GlWindow, FullScreenTakesTheScreenSize) {
 
 // Under a window manager the frame counts into the outer size, and the window stands at (0, 0).
 void UnderWindowManager(bool fullScreen) {
-    xsupport::XvfbServer server(1024, 768);
+    driver::XvfbServer server(1024, 768);
     setenv("DISPLAY", server.display().c_str(), 1);
-    xsupport::ChildProcess wm({"openbox", "--sm-disable"}, {"DISPLAY=" + server.display()});
-    xsupport::XClient x(server.display());
+    driver::ChildProcess wm({"openbox", "--sm-disable"}, {"DISPLAY=" + server.display()});
+    driver::Desktop x(server.display());
     // The window manager is ready once it announces itself on the root window.
     Display* dpy = static_cast<Display*>(x.nativeDisplay());
     const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
@@ -655,7 +655,7 @@ private:
 TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
     EXPECT_EXIT(
         {
-            xsupport::XvfbServer server(1024, 768);
+            driver::XvfbServer server(1024, 768);
             setenv("DISPLAY", server.display().c_str(), 1);
             SlowWindowManager wm(server.display(), 3s, {3, 5, 20, 7});
             if (!wm.ok())
@@ -678,7 +678,7 @@ TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
                 usleep(1000);
             }
             win::GetClientRect(HWINDOW, &client);
-            xsupport::XClient x(server.display());
+            driver::Desktop x(server.display());
             const auto g = x.geometry(x.waitForWindow(kTitleUtf8, 30s));
             std::fprintf(stderr, "sizes=%d outer=%d,%d,%d,%d client=%dx%d server=%d,%d %dx%d\n",
                          MessageLog::Count(WM_SIZE), outer.left, outer.top, outer.right, outer.bottom, client.right,

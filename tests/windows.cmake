@@ -11,14 +11,14 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${NEMBRA_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
-# The desktop driver (xsupport.h over the system's calls) and PNG reading through the system's codecs.
-add_library(xsupport STATIC support/xsupport_win32.cpp support/childprocess.cpp support/png_win32.cpp)
-target_include_directories(xsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
-target_link_libraries(xsupport PUBLIC gdi32 user32 windowscodecs ole32 PRIVATE nembra_warnings)
+# The desktop driver (driver.h over the system's calls) and PNG reading through the system's codecs.
+add_library(testdriver STATIC support/driver.cpp support/driver_win32.cpp support/childprocess.cpp support/png_win32.cpp)
+target_include_directories(testdriver PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_link_libraries(testdriver PUBLIC gdi32 user32 windowscodecs ole32 PRIVATE nembra_warnings)
 
 add_library(win_test_main STATIC support/win32_main.cpp)
 target_include_directories(win_test_main PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
-target_link_libraries(win_test_main PUBLIC gtest xsupport PRIVATE nembra_warnings)
+target_link_libraries(win_test_main PUBLIC gtest testdriver PRIVATE nembra_warnings)
 
 # The GL call recorder, for the suites where the calls themselves are the contract.
 add_library(glrecorder OBJECT support/glrecorder.cpp)

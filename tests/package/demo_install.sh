@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 title="Dimostrazione di FX_TextureBumpMap e FX_Cartoon"
-driver=$build_dir/bin/nembra-xdriver
+driver=$build_dir/bin/nembra-driver
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 missing=0

@@ -9,7 +9,7 @@
 set -euo pipefail
 source_dir=$1
 build_dir=$2
-driver="$build_dir/bin/nembra-xdriver"
+driver="$build_dir/bin/nembra-driver"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 flags=(-Wall -Wextra -Werror)

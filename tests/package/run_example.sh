@@ -1,5 +1,5 @@
 # Sourced by the package checks: runs an example program and checks what a user sees. Needs
-# source_dir, work, driver (nembra-xdriver) and a fail function; runner, when set, is the command the
+# source_dir, work, driver (nembra-driver) and a fail function; runner, when set, is the command the
 # program runs under (wine) and stderr_noise a pattern of lines on standard error that are the
 # runner's own, not the program's.
 

@@ -6,12 +6,12 @@
 # (also with a missing and a truncated image, which it names); with no display, its message and exit
 # code 1; the examples as on Linux (the torus, the text, the window cut to a disk whose button reports a click).
 # Needs a display and a Wine prefix (scripts/windows.sh sets them up).
-# Arguments: the source tree, a Linux build tree (for nembra-xdriver), the Windows build tree.
+# Arguments: the source tree, a Linux build tree (for nembra-driver), the Windows build tree.
 set -euo pipefail
 source_dir=$1
 linux_build=$2
 windows_build=$3
-driver="$linux_build/bin/nembra-xdriver"
+driver="$linux_build/bin/nembra-driver"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 runner=wine

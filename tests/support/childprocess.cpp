@@ -1,10 +1,10 @@
 // What ChildProcess does the same way on every platform, over the platform's running() and drain()
-// (xsupport.cpp on Linux, xsupport_win32.cpp on Windows).
-#include "xsupport.h"
+// (driver_x11.cpp on Linux, driver_win32.cpp on Windows).
+#include "driver.h"
 
 #include <algorithm>
 
-namespace xsupport {
+namespace driver {
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -32,4 +32,4 @@ std::string ChildProcess::stderrText() {
     return err_;
 }
 
-} // namespace xsupport
+} // namespace driver

@@ -2,7 +2,7 @@
 // answered with a real key press, its window found; and what a viewer sees of the frames it draws.
 #pragma once
 
-#include "xsupport.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,11 @@ namespace demotest {
 inline constexpr const char* kTitle = "Dimostrazione di FX_TextureBumpMap e FX_Cartoon";
 
 // The demo of this build tree.
-inline std::string Demo() { return xsupport::buildDir() + "/nembra-demo"; }
+inline std::string Demo() { return driver::buildDir() + "/nembra-demo"; }
 
 // Answers the question of a demo started on x's display with `key` ("y" full screen, "n" windowed) and
 // returns the window it opened, or 0 (with a failure) when the question or the window did not come.
-inline unsigned long StartAndAnswer(xsupport::ChildProcess& demo, xsupport::XClient& x, const char* key) {
+inline unsigned long StartAndAnswer(driver::ChildProcess& demo, driver::Desktop& x, const char* key) {
     const unsigned long question = x.waitForWindow("Video!", std::chrono::seconds(30));
     if (!question) {
         ADD_FAILURE() << "no question box; stderr: " << demo.stderrText();
@@ -56,10 +56,10 @@ struct RunningDemo {
         : server(screenWidth, screenHeight), process({program}, WithDisplay(std::move(env), server.display()), workdir),
           x(server.display()), window(StartAndAnswer(process, x, answer)) {}
 
-    xsupport::XvfbServer server;
+    driver::XvfbServer server;
 #endif
-    xsupport::ChildProcess process;
-    xsupport::XClient x; // the test's own connection
+    driver::ChildProcess process;
+    driver::Desktop x; // the test's own connection
     unsigned long window;
 
 private:
@@ -88,7 +88,7 @@ inline bool ShowsADrawnFrame(const std::vector<std::uint8_t>& rgb) {
 }
 
 // True once the window shows a swapped frame. Polls for about five seconds.
-inline bool ShowsSwappedFrames(xsupport::XClient& x, unsigned long window) {
+inline bool ShowsSwappedFrames(driver::Desktop& x, unsigned long window) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         int width = 0, height = 0;
         if (ShowsADrawnFrame(x.captureRgb(window, width, height)))
@@ -152,7 +152,7 @@ inline std::size_t Changed(const Picture& a, const Picture& b) {
 }
 
 // A picture taken once two consecutive captures of drawn frames agree (the scene is still).
-inline Picture Settled(xsupport::XClient& x, unsigned long window) {
+inline Picture Settled(driver::Desktop& x, unsigned long window) {
     Picture last;
     for (int attempt = 0; attempt < 100; ++attempt) {
         Picture now;

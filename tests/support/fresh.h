@@ -8,7 +8,7 @@
 //     if (testsupport::RanAloneUnless(testsupport::OnlyTestOfTheRun())) return;
 #pragma once
 
-#include "xsupport.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ inline bool RanAloneUnless(bool processIsFresh) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(test->test_suite_name()) + "." + test->name();
     // Without NEMBRA_TEST_XVFB the child starts its own server, so no window of this process is seen there.
-    xsupport::ChildProcess child({xsupport::programPath(), "--gtest_filter=" + name},
-                                 {"NEMBRA_TEST_XVFB", "NEMBRA_TEST_ALONE=1"});
+    driver::ChildProcess child({driver::programPath(), "--gtest_filter=" + name},
+                               {"NEMBRA_TEST_XVFB", "NEMBRA_TEST_ALONE=1"});
     const auto code = child.wait(std::chrono::minutes(10));
     const std::string out = child.stdoutText();
     EXPECT_TRUE(code && *code == 0 && out.find("[  PASSED  ] 1 test.") != std::string::npos)

@@ -1,7 +1,7 @@
 // PNG reading and writing for the Windows suites, through the system's own codecs (WIC): the reference
 // pictures of the BMP corpus are PNG files, screenshots are kept as PNG, and libpng is not built for
 // Windows here.
-#include "xsupport.h"
+#include "driver.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace xsupport {
+namespace driver {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool writePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
-} // namespace xsupport
+} // namespace driver

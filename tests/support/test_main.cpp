@@ -1,5 +1,5 @@
 // gtest main for suites that need a display: each test process gets its own Xvfb.
-#include "xsupport.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@ int main(int argc, char** argv) {
 
     // A set NEMBRA_TEST_XVFB means an ancestor test process already started the server (death-test
     // re-execution); its DISPLAY is inherited. Test discovery only lists names and needs none.
-    std::unique_ptr<xsupport::XvfbServer> server;
+    std::unique_ptr<driver::XvfbServer> server;
     const char* inherited = std::getenv("NEMBRA_TEST_XVFB");
     if ((!inherited || !*inherited) && !listingOnly) {
         try {
-            server = std::make_unique<xsupport::XvfbServer>(1024, 768);
+            server = std::make_unique<driver::XvfbServer>(1024, 768);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

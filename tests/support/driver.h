@@ -1,12 +1,13 @@
-// Test-side helpers that talk to a real X server the way a user or a window
-// manager would: start Xvfb, find windows, read their geometry and pixels,
-// inject input with XTest, and run programs as child processes.
-//
-// On Windows (xsupport_win32.cpp) the same classes drive the system's desktop: windows are found by
-// title among the top-level windows and their children, input goes through SendInput as from the
-// keyboard and mouse, pixels are read from the screen, and children are started with CreateProcess.
-// There is no private server to start there (no XvfbServer), and window ids are window handles,
-// which fit in 32 bits on 64-bit Windows as well.
+// The test desktop driver: what a test does to the desktop the way a user or a window manager would.
+// It finds windows by title, reads their geometry, shape and pixels, injects keyboard and pointer
+// input, and runs programs as child processes. The suites speak only to this interface; each
+// platform's file drives its own desktop behind it:
+//   driver_x11.cpp    a real X server (a private Xvfb per test process), input through XTest;
+//   driver_win32.cpp  the system's desktop: windows found among the top-level windows and their
+//                     children, input through SendInput, pixels read from the screen, children started
+//                     with CreateProcess. There is no private server there (no XvfbServer), and window
+//                     ids are window handles, which fit in 32 bits on 64-bit Windows as well.
+// driver.cpp holds what is written in terms of the rest (a click, a key tap), once for every platform.
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace xsupport {
+namespace driver {
 
 // A private Xvfb server, started with -displayfd so no display number is guessed.
 // The destructor kills it. Extra arguments go after the screen option
@@ -39,17 +40,17 @@ private:
 };
 #endif
 
-// A client connection of the test itself (not of the code under test).
-// All window handles here are X window ids (unsigned long, as Xlib's Window).
-class XClient {
+// The test's own hold on the desktop (on X, a client connection of the test, not of the code under
+// test). Window ids are X window ids (unsigned long, as Xlib's Window) or, on Windows, window handles.
+class Desktop {
 public:
     // Throws std::runtime_error if it cannot connect. An empty name, or none, is the session's own
     // display ($DISPLAY on Linux; on Windows there is only the one desktop).
-    explicit XClient(const std::string& display);
-    XClient();
-    ~XClient();
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
+    explicit Desktop(const std::string& display);
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
 
     struct Geometry {
         int x = 0, y = 0;          // position of the window relative to the root window
@@ -165,4 +166,4 @@ std::string programPath();
 // (taken from /proc/self/exe), so tests can find nembra-demo and helper programs.
 std::string buildDir();
 
-} // namespace xsupport
+} // namespace driver

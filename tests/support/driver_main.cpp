@@ -1,5 +1,5 @@
-// nembra-xdriver: lets shell scripts drive a program under Xvfb the way a user would.
-#include "xsupport.h"
+// nembra-driver: lets shell scripts drive a program under Xvfb the way a user would.
+#include "driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: nembra-xdriver COMMAND ARGS...   (the display is taken from $DISPLAY)\n"
+    "usage: nembra-driver COMMAND ARGS...   (the display is taken from $DISPLAY)\n"
     "  wait-window TITLE [TIMEOUT_SECONDS]  wait for a viewable window (default 10 s), print its id\n"
     "  key KEYSYM                           press and release a key (X keysym name: n, Escape, F4, ...)\n"
     "  focus TITLE                          give that window the keyboard\n"
@@ -34,12 +34,12 @@ constexpr const char* usage =
 constexpr auto lookupTimeout = std::chrono::seconds(5);
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "nembra-xdriver: %s\n", message.c_str());
+    std::fprintf(stderr, "nembra-driver: %s\n", message.c_str());
     return 1;
 }
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "nembra-xdriver: %s\n%s", message.c_str(), usage);
+    std::fprintf(stderr, "nembra-driver: %s\n%s", message.c_str(), usage);
     return 2;
 }
 
@@ -54,7 +54,7 @@ int countColour(const std::string& path, const std::string& hex, const std::stri
         return usageError("bad tolerance \"" + toleranceText + "\" (0 to 255)");
     std::vector<std::uint8_t> rgb;
     int width = 0, height = 0;
-    if (!xsupport::readPng(path, rgb, width, height))
+    if (!driver::readPng(path, rgb, width, height))
         return fail("cannot read " + path);
     const int wanted[3] = {static_cast<int>(rgbValue >> 16 & 0xFF), static_cast<int>(rgbValue >> 8 & 0xFF),
                            static_cast<int>(rgbValue & 0xFF)};
@@ -99,7 +99,7 @@ int run(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return fail("DISPLAY is not set");
-    xsupport::XClient client(display); // throws when the display cannot be opened
+    driver::Desktop client(display); // throws when the display cannot be opened
     if (command == "probe")
         return 0;
 
@@ -162,7 +162,7 @@ int run(int argc, char** argv) {
         auto rgb = client.captureRgb(window, width, height);
         if (rgb.empty())
             return fail("could not capture window \"" + title + "\"");
-        if (!xsupport::writePng(argv[3], rgb, width, height))
+        if (!driver::writePng(argv[3], rgb, width, height))
             return fail(std::string("cannot write ") + argv[3]);
     }
     return 0;

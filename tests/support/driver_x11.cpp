@@ -1,4 +1,5 @@
-#include "xsupport.h"
+// The test desktop driver on X11: the calls of driver.h over a real X server, with XTest input.
+#include "driver.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -29,7 +30,7 @@
 
 extern char** environ;
 
-namespace xsupport {
+namespace driver {
 
 namespace {
 
@@ -152,7 +153,7 @@ private:
     Display* dpy_;
 };
 
-// Fault tests kill the server under a live XClient. Xlib's default reaction to a lost connection is
+// Fault tests kill the server under a live Desktop. Xlib's default reaction to a lost connection is
 // exit(), so for our own connections the I/O error is only recorded; other connections in the process
 // (the code under test) still get the handler that was installed before.
 std::mutex clientsMutex;
@@ -474,9 +475,9 @@ void XvfbServer::kill() {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// XClient
+// Desktop
 
-XClient::XClient(const std::string& display) {
+Desktop::Desktop(const std::string& display) {
     if (display.empty() && !std::getenv("DISPLAY"))
         throw std::runtime_error("DISPLAY is not set");
     dpy_ = XOpenDisplay(display.c_str()); // empty: $DISPLAY
@@ -485,14 +486,14 @@ XClient::XClient(const std::string& display) {
     registerClient(asDisplay(dpy_));
 }
 
-XClient::XClient() : XClient(std::string()) {}
+Desktop::Desktop() : Desktop(std::string()) {}
 
-XClient::~XClient() {
+Desktop::~Desktop() {
     XCloseDisplay(asDisplay(dpy_));
     unregisterClient(asDisplay(dpy_));
 }
 
-unsigned long XClient::waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
+unsigned long Desktop::waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
     Display* dpy = asDisplay(dpy_);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -505,7 +506,7 @@ unsigned long XClient::waitForWindow(const std::string& titleUtf8, std::chrono::
     }
 }
 
-bool XClient::waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
+bool Desktop::waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
     Display* dpy = asDisplay(dpy_);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -518,7 +519,7 @@ bool XClient::waitForWindowGone(const std::string& titleUtf8, std::chrono::milli
     }
 }
 
-std::optional<XClient::Geometry> XClient::geometry(unsigned long window) {
+std::optional<Desktop::Geometry> Desktop::geometry(unsigned long window) {
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XWindowAttributes attrs;
@@ -531,7 +532,7 @@ std::optional<XClient::Geometry> XClient::geometry(unsigned long window) {
     return Geometry{x, y, attrs.width, attrs.height};
 }
 
-std::optional<XClient::Geometry> XClient::frameGeometry(unsigned long window) {
+std::optional<Desktop::Geometry> Desktop::frameGeometry(unsigned long window) {
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     // Up to the root's child: the window manager's frame, or the window itself when nothing reparented it.
@@ -550,7 +551,7 @@ std::optional<XClient::Geometry> XClient::frameGeometry(unsigned long window) {
     return geometry(window);
 }
 
-std::vector<XClient::Geometry> XClient::shapeRectangles(unsigned long window) {
+std::vector<Desktop::Geometry> Desktop::shapeRectangles(unsigned long window) {
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles(asDisplay(dpy_), window, ShapeBounding, &count, &ordering);
     std::vector<Geometry> out;
@@ -561,13 +562,13 @@ std::vector<XClient::Geometry> XClient::shapeRectangles(unsigned long window) {
     return out;
 }
 
-std::string XClient::title(unsigned long window) {
+std::string Desktop::title(unsigned long window) {
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     return windowTitle(dpy, window);
 }
 
-std::string XClient::wmClassName(unsigned long window) {
+std::string Desktop::wmClassName(unsigned long window) {
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XClassHint hint{};
@@ -581,26 +582,26 @@ std::string XClient::wmClassName(unsigned long window) {
     return out;
 }
 
-std::vector<unsigned long> XClient::children(unsigned long window) {
+std::vector<unsigned long> Desktop::children(unsigned long window) {
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     std::vector<Window> kids = childWindows(dpy, window);
     return {kids.begin(), kids.end()};
 }
 
-unsigned long XClient::root() const { return DefaultRootWindow(asDisplay(dpy_)); }
+unsigned long Desktop::root() const { return DefaultRootWindow(asDisplay(dpy_)); }
 
-int XClient::screenWidth() const {
+int Desktop::screenWidth() const {
     Display* dpy = asDisplay(dpy_);
     return DisplayWidth(dpy, DefaultScreen(dpy));
 }
 
-int XClient::screenHeight() const {
+int Desktop::screenHeight() const {
     Display* dpy = asDisplay(dpy_);
     return DisplayHeight(dpy, DefaultScreen(dpy));
 }
 
-std::vector<std::uint8_t> XClient::captureRgb(unsigned long window, int& width, int& height) {
+std::vector<std::uint8_t> Desktop::captureRgb(unsigned long window, int& width, int& height) {
     width = height = 0;
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
@@ -646,26 +647,21 @@ std::vector<std::uint8_t> XClient::captureRgb(unsigned long window, int& width, 
     return rgb;
 }
 
-void XClient::keyDown(const std::string& keysymName) {
+void Desktop::keyDown(const std::string& keysymName) {
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeKeyEvent(dpy, keycodeFor(dpy, keysymName), True, CurrentTime);
     XSync(dpy, False);
 }
 
-void XClient::keyUp(const std::string& keysymName) {
+void Desktop::keyUp(const std::string& keysymName) {
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeKeyEvent(dpy, keycodeFor(dpy, keysymName), False, CurrentTime);
     XSync(dpy, False);
 }
 
-void XClient::tapKey(const std::string& keysymName) {
-    keyDown(keysymName);
-    keyUp(keysymName);
-}
-
-void XClient::tapKeyWithModifier(const std::string& mod, const std::string& key) {
+void Desktop::tapKeyWithModifier(const std::string& mod, const std::string& key) {
     Display* dpy = asDisplay(dpy_);
     keycodeFor(dpy, key); // fail before the modifier goes down, or it would stay held
     keyDown(mod);
@@ -678,7 +674,7 @@ void XClient::tapKeyWithModifier(const std::string& mod, const std::string& key)
     keyUp(mod);
 }
 
-XClient::Point XClient::pointer() {
+Desktop::Point Desktop::pointer() {
     Display* dpy = asDisplay(dpy_);
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -687,56 +683,51 @@ XClient::Point XClient::pointer() {
     return {rootX, rootY};
 }
 
-void XClient::movePointer(int rootX, int rootY) {
+void Desktop::movePointer(int rootX, int rootY) {
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
     XSync(dpy, False);
 }
 
-void XClient::buttonDown(int button) {
+void Desktop::buttonDown(int button) {
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, CurrentTime);
     XSync(dpy, False);
 }
 
-void XClient::buttonUp(int button) {
+void Desktop::buttonUp(int button) {
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, CurrentTime);
     XSync(dpy, False);
 }
 
-void XClient::pressAt(int rootX, int rootY, int button) {
+void Desktop::pressAt(int rootX, int rootY, int button) {
     movePointer(rootX, rootY);
     buttonDown(button);
 }
 
-void XClient::releaseAt(int rootX, int rootY, int button) {
+void Desktop::releaseAt(int rootX, int rootY, int button) {
     movePointer(rootX, rootY);
     buttonUp(button);
 }
 
-void XClient::click(int rootX, int rootY, int button) {
-    pressAt(rootX, rootY, button);
-    releaseAt(rootX, rootY, button);
-}
-
-unsigned long XClient::inputFocus() {
+unsigned long Desktop::inputFocus() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(asDisplay(dpy_), &focus, &revert);
     return focus;
 }
 
-void XClient::setInputFocus(unsigned long window) {
+void Desktop::setInputFocus(unsigned long window) {
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XSetInputFocus(dpy, window, RevertToPointerRoot, CurrentTime);
 }
 
-void XClient::sendCloseRequest(unsigned long window) {
+void Desktop::sendCloseRequest(unsigned long window) {
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XEvent event{};
@@ -751,7 +742,7 @@ void XClient::sendCloseRequest(unsigned long window) {
     XFlush(dpy);
 }
 
-void XClient::sync() { XSync(asDisplay(dpy_), False); }
+void Desktop::sync() { XSync(asDisplay(dpy_), False); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // writePng
@@ -1031,4 +1022,4 @@ std::string programPath() {
 
 std::string buildDir() { return std::filesystem::path(programPath()).parent_path().string(); }
 
-} // namespace xsupport
+} // namespace driver

@@ -1,6 +1,6 @@
-// The test-side desktop driver on Windows: the calls of xsupport.h over the system's own services, so
-// that a suite drives a window there as it drives one on X (see xsupport.h).
-#include "xsupport.h"
+// The test-side desktop driver on Windows: the calls of driver.h over the system's own services, so
+// that a suite drives a window there as it drives one on X (see driver.h).
+#include "driver.h"
 
 #include <windows.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-namespace xsupport {
+namespace driver {
 
 namespace {
 
@@ -190,13 +190,13 @@ HWND ElsewhereWindow() {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
-// XClient
+// Desktop
 
-XClient::XClient(const std::string&) {}
-XClient::XClient() {}
-XClient::~XClient() = default;
+Desktop::Desktop(const std::string&) {}
+Desktop::Desktop() {}
+Desktop::~Desktop() = default;
 
-unsigned long XClient::waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
+unsigned long Desktop::waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
     const std::wstring title = Wide(titleUtf8);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -209,7 +209,7 @@ unsigned long XClient::waitForWindow(const std::string& titleUtf8, std::chrono::
     }
 }
 
-bool XClient::waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
+bool Desktop::waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
     const std::wstring title = Wide(titleUtf8);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -224,7 +224,7 @@ bool XClient::waitForWindowGone(const std::string& titleUtf8, std::chrono::milli
 
 // The area the program draws in, in screen coordinates: the client area (on X the window itself, the
 // window manager's frame being another window).
-std::optional<XClient::Geometry> XClient::geometry(unsigned long id) {
+std::optional<Desktop::Geometry> Desktop::geometry(unsigned long id) {
     const HWND window = AsWindow(id);
     RECT client{};
     POINT origin{0, 0};
@@ -233,29 +233,29 @@ std::optional<XClient::Geometry> XClient::geometry(unsigned long id) {
     return Geometry{origin.x, origin.y, client.right, client.bottom};
 }
 
-std::optional<XClient::Geometry> XClient::frameGeometry(unsigned long id) {
+std::optional<Desktop::Geometry> Desktop::frameGeometry(unsigned long id) {
     RECT outer{};
     if (!GetWindowRect(AsWindow(id), &outer))
         return std::nullopt;
     return Geometry{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
 }
 
-std::string XClient::title(unsigned long id) { return Utf8(TitleOf(AsWindow(id))); }
+std::string Desktop::title(unsigned long id) { return Utf8(TitleOf(AsWindow(id))); }
 
-std::string XClient::wmClassName(unsigned long id) {
+std::string Desktop::wmClassName(unsigned long id) {
     char name[256] = {};
     GetClassNameA(AsWindow(id), name, sizeof name);
     return name;
 }
 
-std::vector<unsigned long> XClient::children(unsigned long id) {
+std::vector<unsigned long> Desktop::children(unsigned long id) {
     std::vector<unsigned long> found;
     for (HWND child = GetWindow(AsWindow(id), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         found.push_back(AsId(child));
     return found;
 }
 
-std::vector<XClient::Geometry> XClient::shapeRectangles(unsigned long id) {
+std::vector<Desktop::Geometry> Desktop::shapeRectangles(unsigned long id) {
     const HWND window = AsWindow(id);
     RECT outer{};
     if (!GetWindowRect(window, &outer))
@@ -279,12 +279,12 @@ std::vector<XClient::Geometry> XClient::shapeRectangles(unsigned long id) {
     return out;
 }
 
-unsigned long XClient::root() const { return AsId(GetDesktopWindow()); }
-int XClient::screenWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
-int XClient::screenHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
+unsigned long Desktop::root() const { return AsId(GetDesktopWindow()); }
+int Desktop::screenWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
+int Desktop::screenHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
 
 // The client area's pixels as they stand on the screen.
-std::vector<std::uint8_t> XClient::captureRgb(unsigned long id, int& width, int& height) {
+std::vector<std::uint8_t> Desktop::captureRgb(unsigned long id, int& width, int& height) {
     const std::optional<Geometry> where = geometry(id);
     if (!where || where->width <= 0 || where->height <= 0)
         return {};
@@ -320,37 +320,28 @@ std::vector<std::uint8_t> XClient::captureRgb(unsigned long id, int& width, int&
     return rgb;
 }
 
-void XClient::keyDown(const std::string& keysymName) { SendKey(keysymName, false); }
-void XClient::keyUp(const std::string& keysymName) { SendKey(keysymName, true); }
-void XClient::tapKey(const std::string& keysymName) {
-    keyDown(keysymName);
-    keyUp(keysymName);
-}
-void XClient::tapKeyWithModifier(const std::string& mod, const std::string& key) {
+void Desktop::keyDown(const std::string& keysymName) { SendKey(keysymName, false); }
+void Desktop::keyUp(const std::string& keysymName) { SendKey(keysymName, true); }
+void Desktop::tapKeyWithModifier(const std::string& mod, const std::string& key) {
     keyDown(mod);
     tapKey(key);
     keyUp(mod);
 }
 
-void XClient::movePointer(int rootX, int rootY) { SendMouseAt(0, rootX, rootY); }
+void Desktop::movePointer(int rootX, int rootY) { SendMouseAt(0, rootX, rootY); }
 
-XClient::Point XClient::pointer() {
+Desktop::Point Desktop::pointer() {
     POINT where{};
     GetCursorPos(&where);
     return {where.x, where.y};
 }
 
-void XClient::buttonDown(int button) { SendMouse(DownFlag(button)); }
-void XClient::buttonUp(int button) { SendMouse(UpFlag(button)); }
-void XClient::pressAt(int rootX, int rootY, int button) { SendMouseAt(DownFlag(button), rootX, rootY); }
-void XClient::releaseAt(int rootX, int rootY, int button) { SendMouseAt(UpFlag(button), rootX, rootY); }
-void XClient::click(int rootX, int rootY, int button) {
-    pressAt(rootX, rootY, button);
-    releaseAt(rootX, rootY, button);
-}
-
+void Desktop::buttonDown(int button) { SendMouse(DownFlag(button)); }
+void Desktop::buttonUp(int button) { SendMouse(UpFlag(button)); }
+void Desktop::pressAt(int rootX, int rootY, int button) { SendMouseAt(DownFlag(button), rootX, rootY); }
+void Desktop::releaseAt(int rootX, int rootY, int button) { SendMouseAt(UpFlag(button), rootX, rootY); }
 // The root window stands for "somewhere else": a window of the driver's own takes the focus.
-void XClient::setInputFocus(unsigned long id) {
+void Desktop::setInputFocus(unsigned long id) {
     HWND window = AsWindow(id);
     if (window == GetDesktopWindow())
         window = ElsewhereWindow();
@@ -358,12 +349,12 @@ void XClient::setInputFocus(unsigned long id) {
     SetFocus(window);
 }
 
-unsigned long XClient::inputFocus() { return AsId(GetForegroundWindow()); }
+unsigned long Desktop::inputFocus() { return AsId(GetForegroundWindow()); }
 
 // What the close box does: the system menu's Close.
-void XClient::sendCloseRequest(unsigned long id) { PostMessageA(AsWindow(id), WM_SYSCOMMAND, SC_CLOSE, 0); }
+void Desktop::sendCloseRequest(unsigned long id) { PostMessageA(AsWindow(id), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-void XClient::sync() { GdiFlush(); }
+void Desktop::sync() { GdiFlush(); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // ChildProcess
@@ -529,4 +520,4 @@ std::string buildDir() {
     return exe.substr(0, exe.find_last_of("\\/"));
 }
 
-} // namespace xsupport
+} // namespace driver

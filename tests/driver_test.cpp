@@ -1,6 +1,6 @@
 // The test-support layer checked against a plain Xlib window of our own: if these fail, every
 // other suite's findings about windows, pixels and input are suspect.
-#include "xsupport.h"
+#include "driver.h"
 
 // gtest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class XsupportTest : public testing::Test {
+class DriverTest : public testing::Test {
 protected:
     void SetUp() override {
         const char* name = std::getenv("DISPLAY");
@@ -44,7 +44,7 @@ protected:
         Window win = XCreateWindow(dpy_, DefaultRootWindow(dpy_), x, y, w, h, 0, CopyFromParent, InputOutput,
                                    CopyFromParent, CWBackPixel | CWEventMask, &attrs);
         XStoreName(dpy_, win, latin1Title);
-        XClassHint hint{const_cast<char*>("xsupport-test"), const_cast<char*>("XsupportTest")};
+        XClassHint hint{const_cast<char*>("driver-test"), const_cast<char*>("DriverTest")};
         XSetClassHint(dpy_, win, &hint);
         XMapWindow(dpy_, win);
         XEvent ev;
@@ -73,7 +73,7 @@ protected:
     Display* dpy_ = nullptr;
 };
 
-TEST_F(XsupportTest, FindsWindowAndReadsItBack) {
+TEST_F(DriverTest, FindsWindowAndReadsItBack) {
     XColor colour{};
     colour.red = 0x3333;
     colour.green = 0x6666;
@@ -81,10 +81,10 @@ TEST_F(XsupportTest, FindsWindowAndReadsItBack) {
     ASSERT_TRUE(XAllocColor(dpy_, DefaultColormap(dpy_, DefaultScreen(dpy_)), &colour));
     Window win = makeWindow("Fen\xEAtre", 40, 30, 120, 80, colour.pixel, 0);
 
-    xsupport::XClient client(display_);
+    driver::Desktop client(display_);
     ASSERT_EQ(client.waitForWindow("Fenêtre", 30s), win); // WM_NAME is Latin-1, the query UTF-8
     EXPECT_EQ(client.waitForWindow("No such window", 50ms), 0UL);
-    EXPECT_EQ(client.wmClassName(win), "XsupportTest");
+    EXPECT_EQ(client.wmClassName(win), "DriverTest");
 
     auto geometry = client.geometry(win);
     ASSERT_TRUE(geometry);
@@ -101,8 +101,8 @@ TEST_F(XsupportTest, FindsWindowAndReadsItBack) {
     for (std::size_t i = 0; i < rgb.size(); i += 3)
         ASSERT_TRUE(rgb[i] == 0x33 && rgb[i + 1] == 0x66 && rgb[i + 2] == 0xCC) << "pixel " << i / 3;
 
-    const std::string png = testing::TempDir() + "xsupport_capture_" + std::to_string(getpid()) + ".png";
-    ASSERT_TRUE(xsupport::writePng(png, rgb, w, h));
+    const std::string png = testing::TempDir() + "driver_capture_" + std::to_string(getpid()) + ".png";
+    ASSERT_TRUE(driver::writePng(png, rgb, w, h));
     std::ifstream file(png, std::ios::binary);
     char signature[8] = {};
     file.read(signature, 8);
@@ -124,10 +124,10 @@ TEST_F(XsupportTest, FindsWindowAndReadsItBack) {
     EXPECT_FALSE(client.geometry(win)); // a vanished window is an answer, not a crash
 }
 
-TEST_F(XsupportTest, InjectedInputReachesWindow) {
-    Window win = makeWindow("xsupport input", 100, 100, 200, 150, BlackPixel(dpy_, DefaultScreen(dpy_)),
+TEST_F(DriverTest, InjectedInputReachesWindow) {
+    Window win = makeWindow("driver input", 100, 100, 200, 150, BlackPixel(dpy_, DefaultScreen(dpy_)),
                             KeyPressMask | ButtonPressMask);
-    xsupport::XClient client(display_);
+    driver::Desktop client(display_);
     client.setInputFocus(win);
 
     client.tapKey("a");
@@ -145,13 +145,13 @@ TEST_F(XsupportTest, InjectedInputReachesWindow) {
     XDestroyWindow(dpy_, win);
 }
 
-TEST_F(XsupportTest, CloseRequestArrivesAsWmDeleteWindow) {
-    Window win = makeWindow("xsupport close", 10, 10, 50, 50, BlackPixel(dpy_, DefaultScreen(dpy_)), 0);
+TEST_F(DriverTest, CloseRequestArrivesAsWmDeleteWindow) {
+    Window win = makeWindow("driver close", 10, 10, 50, 50, BlackPixel(dpy_, DefaultScreen(dpy_)), 0);
     Atom wmDelete = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(dpy_, win, &wmDelete, 1);
     XSync(dpy_, False);
 
-    xsupport::XClient client(display_);
+    driver::Desktop client(display_);
     client.sendCloseRequest(win);
     XEvent ev;
     ASSERT_TRUE(waitEvent(win, ClientMessage, ev));
@@ -163,17 +163,17 @@ TEST_F(XsupportTest, CloseRequestArrivesAsWmDeleteWindow) {
 
 TEST(ChildProcessTest, CapturesOutputExitCodeEnvironmentAndTimeout) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    xsupport::ChildProcess shell({"/bin/sh", "-c", "echo ${DISPLAY-unset} >&2; echo \"$EXTRA\"; exit 3"},
-                                 {"DISPLAY", "EXTRA=added"});
+    driver::ChildProcess shell({"/bin/sh", "-c", "echo ${DISPLAY-unset} >&2; echo \"$EXTRA\"; exit 3"},
+                               {"DISPLAY", "EXTRA=added"});
     EXPECT_EQ(shell.wait(60s), 3);
     EXPECT_EQ(shell.stderrText(), "unset\n");
     EXPECT_EQ(shell.stdoutText(), "added\n");
 
-    xsupport::ChildProcess inDir({"pwd"}, {}, "/tmp");
+    driver::ChildProcess inDir({"pwd"}, {}, "/tmp");
     EXPECT_EQ(inDir.wait(60s), 0);
     EXPECT_EQ(inDir.stdoutText(), "/tmp\n");
 
-    xsupport::ChildProcess sleeper({"sleep", "5"});
+    driver::ChildProcess sleeper({"sleep", "5"});
     EXPECT_EQ(sleeper.wait(200ms), std::nullopt);
     EXPECT_TRUE(sleeper.running());
     sleeper.kill(SIGTERM);
