@@ -5,6 +5,7 @@
 #include "fresh.h"
 #include "glwindow.h"
 #include "messages.h"
+#include "pump.h"
 #include "tempdir.h"
 #include "driver.h"
 
@@ -245,10 +246,7 @@ void CloseFromOutside(bool altF4) {
     } else {
         x.sendCloseRequest(window);
     }
-    for (int i = 0; i < 5000 && ACTIVE; ++i) {
-        SETGLMSG();
-        std::this_thread::sleep_for(1ms);
-    }
+    testsupport::PumpUntil([] { return !ACTIVE; });
     const bool gone = x.waitForWindowGone(kTitleUtf8, 30s);
     std::fprintf(stderr, "close=%d destroy=%d active=%d gone=%d\n", MessageLog::Count(WM_CLOSE),
                  MessageLog::Count(WM_DESTROY), ACTIVE, gone);
@@ -668,15 +666,13 @@ TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
             std::fprintf(stderr, "before client=%dx%d\n", client.right, client.bottom);
             // The window manager applies the new size when it gets to it: wait for both.
             RECT outer{};
-            for (const auto deadline = std::chrono::steady_clock::now() + 60s;
-                 std::chrono::steady_clock::now() < deadline;) {
-                SETGLMSG();
-                win::GetWindowRect(HWINDOW, &outer);
-                if (MessageLog::Count(WM_SIZE) > 0 && outer.right - outer.left == 800 &&
-                    outer.bottom - outer.top == 600)
-                    break;
-                usleep(1000);
-            }
+            testsupport::PumpUntil(
+                [&] {
+                    win::GetWindowRect(HWINDOW, &outer);
+                    return MessageLog::Count(WM_SIZE) > 0 && outer.right - outer.left == 800 &&
+                           outer.bottom - outer.top == 600;
+                },
+                60s);
             win::GetClientRect(HWINDOW, &client);
             driver::Desktop x(server.display());
             const auto g = x.geometry(x.waitForWindow(kTitleUtf8, 30s));
