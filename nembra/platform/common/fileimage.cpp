@@ -1,4 +1,4 @@
-// LoadImageA's BMP file loads, shared by both platforms.
+// The file loads both platforms share: BMP pictures for LoadImageA and the refusal of cursor files.
 #include "nembra/platform/common/fileimage.h"
 
 #include <cstdio>
@@ -18,6 +18,14 @@ bool DecodeBmpFile(const char* name, UINT flags, bmp::Image& image) {
         return true;
     std::fprintf(stderr, "nembra: cannot load image \"%s\": %s\n", Latin1ToUtf8(name).c_str(), reason.c_str());
     return false;
+}
+
+HCURSOR RefuseCursorFile(const char* file, const std::string& reason) {
+    if (file)
+        std::fprintf(stderr, "nembra: cannot load cursor \"%s\": %s\n", Latin1ToUtf8(file).c_str(), reason.c_str());
+    else
+        std::fprintf(stderr, "nembra: cannot load cursor: %s\n", reason.c_str());
+    return HCURSOR{};
 }
 
 } // namespace desktop

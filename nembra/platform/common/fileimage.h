@@ -1,10 +1,12 @@
-// The part of LoadImageA that both platforms share: which loads the library's BMP decoder serves, and
-// the decode with its one-line refusal, so that a file loads, or is refused with the same words,
-// everywhere.
+// What the file loads of both platforms share: which LoadImageA calls the library's BMP decoder serves,
+// the decode with its one-line refusal, and the refusal line of cursor and icon files, so that a file
+// loads, or is refused with the same words, everywhere.
 #pragma once
 
 #include "nembra/platform/common/bmp.h"
 #include "nembra/platform/win.h"
+
+#include <string>
 
 namespace nembra {
 inline namespace desktop {
@@ -16,6 +18,10 @@ bool IsBmpFileLoad(UINT type, const char* name, int cx, int cy, UINT flags);
 // paletted file's own depth, anything else comes as 24-bit rows. A refused file gives false after a
 // line on standard error naming the file and the reason.
 bool DecodeBmpFile(const char* name, UINT flags, bmp::Image& image);
+
+// LoadCursorFromFileA's refusal: a line on standard error naming the file (or its absence) and the
+// reason. Returns the null cursor, for `return RefuseCursorFile(...)`.
+HCURSOR RefuseCursorFile(const char* file, const std::string& reason);
 
 } // namespace desktop
 } // namespace nembra

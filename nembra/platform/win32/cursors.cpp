@@ -1,9 +1,8 @@
 // Cursor and icon files on Windows: the system loads them; when it refuses one, the library's own
 // reader (common/curfile.h) says why, in the same words as on Linux.
 #include "nembra/platform/common/curfile.h"
-#include "nembra/platform/win.h"
+#include "nembra/platform/common/fileimage.h"
 
-#include <cstdio>
 #include <string>
 
 namespace nembra {
@@ -33,10 +32,8 @@ std::string SystemMessage(DWORD error) {
 } // namespace
 
 HCURSOR LoadCursorFromFileA(const char* file) {
-    if (!file) {
-        std::fprintf(stderr, "nembra: cannot load cursor: no file name\n");
-        return nullptr;
-    }
+    if (!file)
+        return RefuseCursorFile(file, "no file name");
     if (const HCURSOR cursor = ::LoadCursorFromFileA(file))
         return cursor;
     const DWORD error = ::GetLastError();
@@ -44,8 +41,7 @@ HCURSOR LoadCursorFromFileA(const char* file) {
     std::string reason;
     if (curfile::LoadFile(file, parsed, reason, &AcceptPng))
         reason = SystemMessage(error); // a file the reader takes but the system does not
-    std::fprintf(stderr, "nembra: cannot load cursor \"%s\": %s\n", Latin1ToUtf8(file).c_str(), reason.c_str());
-    return nullptr;
+    return RefuseCursorFile(file, reason);
 }
 
 } // namespace desktop

@@ -1,5 +1,6 @@
 // System cursors, cursors and icons from files, the generic application icon and system colour brushes.
 #include "nembra/platform/common/curfile.h"
+#include "nembra/platform/common/fileimage.h"
 #include "nembra/platform/x11/x11.h"
 
 #include <X11/Xatom.h>
@@ -7,7 +8,6 @@
 #include <X11/extensions/Xrender.h>
 #include <X11/cursorfont.h>
 
-#include <cstdio>
 #include <map>
 #include <utility>
 #include <vector>
@@ -223,14 +223,9 @@ HCURSOR LoadCursorA(HINSTANCE, const char* name) {
 }
 
 HCURSOR LoadCursorFromFileA(const char* file) {
-    if (!file) {
-        std::fprintf(stderr, "nembra: cannot load cursor: no file name\n");
-        return 0;
-    }
-    auto refuse = [file](const std::string& reason) -> HCURSOR {
-        std::fprintf(stderr, "nembra: cannot load cursor \"%s\": %s\n", Latin1ToUtf8(file).c_str(), reason.c_str());
-        return 0;
-    };
+    if (!file)
+        return RefuseCursorFile(file, "no file name");
+    auto refuse = [file](const std::string& reason) { return RefuseCursorFile(file, reason); };
     curfile::File parsed;
     std::string reason;
     if (!curfile::LoadFile(file, parsed, reason, &curfile::DecodePng))
