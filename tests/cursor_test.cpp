@@ -625,18 +625,9 @@ TEST(GlWindowFiles, BrokenOrMissingFilesFallBackWithAMessage) {
     nembra::OGLWINDOWSETTING(nembra::FILECURSOR, cursorPath.c_str(), nembra::FILEICON, iconPath.c_str());
     testing::internal::CaptureStderr();
     testsupport::EnsureGlWindow(kGlTitle, 200, 150);
-    const std::string err = testing::internal::GetCapturedStderr();
-    for (const std::string& line :
-         {"nembra: cannot load cursor \"" + cursorPath + "\": image data past the end of the file\n",
-          "nembra: using the arrow cursor instead of \"" + cursorPath + "\"\n",
-          "nembra: cannot load cursor \"" + iconPath + "\": cannot open: No such file or directory\n",
-          "nembra: using the generic icon instead of \"" + iconPath + "\"\n"})
-        EXPECT_NE(err.find(line), std::string::npos) << "missing: " << line << "in:\n" << err;
-
-    win::WNDCLASSEXA info{};
-    ASSERT_TRUE(win::GetClassInfoExA(0, "GLWindow", &info));
-    EXPECT_EQ(info.hCursor, win::LoadCursorA(0, win::IDC_ARROW));
-    EXPECT_EQ(info.hIcon, win::LoadIconA(0, win::IDI_APPLICATION));
+    testsupport::ExpectFileFallbacks(testing::internal::GetCapturedStderr(), cursorPath,
+                                     "image data past the end of the file", iconPath,
+                                     "cannot open: No such file or directory");
 
     // As the user sees it: the GL window's pointer is the arrow of a window that asked for it, not the
     // root window's cursor that a window without one would show.

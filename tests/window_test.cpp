@@ -324,16 +324,9 @@ TEST(WindowClass, RefusedFilesSayWhyThenFallBack) {
     OGLWINDOWSETTING(FILECURSOR, cursorPath.c_str(), FILEICON, iconPath.c_str());
     testing::internal::CaptureStderr();
     ASSERT_TRUE(WINDOWREGISTER());
-    const std::string err = testing::internal::GetCapturedStderr();
-    for (const std::string& line :
-         {"nembra: cannot load cursor \"" + cursorPath + "\": image data past the end of the file\n",
-          "nembra: using the arrow cursor instead of \"" + cursorPath + "\"\n",
-          "nembra: cannot load cursor \"" + iconPath + "\": cannot open: No such file or directory\n",
-          "nembra: using the generic icon instead of \"" + iconPath + "\"\n"})
-        EXPECT_NE(err.find(line), std::string::npos) << "missing: " << line << "in:\n" << err;
-    ASSERT_TRUE(GlWindowClass(info));
-    EXPECT_EQ(info.hCursor, win::LoadCursorA(0, IDC_ARROW));
-    EXPECT_EQ(info.hIcon, win::LoadIconA(0, IDI_APPLICATION));
+    testsupport::ExpectFileFallbacks(testing::internal::GetCapturedStderr(), cursorPath,
+                                     "image data past the end of the file", iconPath,
+                                     "cannot open: No such file or directory");
 }
 
 // The fatal messages, each from a whole process: the box captioned "Error" appears, is answered with

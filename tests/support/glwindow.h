@@ -5,6 +5,10 @@
 
 #include <nembra/nembra.h>
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 namespace testsupport {
 
 // What width x height measure: the client area the tests draw into and read back, or the outer size a
@@ -34,6 +38,24 @@ inline void EnsureGlWindow(const char* title, int width, int height, Size size =
         // The GL's drawable takes the new size at the next swap.
         SwapBuffers(nembra::DCWINDOW);
     }
+}
+
+// What the GL window's class shows when its cursor file and its icon file were both refused: on
+// standard error (`err`) each file named with its reason, then what the class takes instead; the class
+// itself holding the arrow cursor and the generic icon.
+inline void ExpectFileFallbacks(const std::string& err, const std::string& cursorFile, const std::string& cursorReason,
+                                const std::string& iconFile, const std::string& iconReason) {
+    using namespace nembra;
+    for (const std::string& line : {"nembra: cannot load cursor \"" + cursorFile + "\": " + cursorReason + "\n",
+                                    "nembra: using the arrow cursor instead of \"" + cursorFile + "\"\n",
+                                    "nembra: cannot load cursor \"" + iconFile + "\": " + iconReason + "\n",
+                                    "nembra: using the generic icon instead of \"" + iconFile + "\"\n"})
+        EXPECT_NE(err.find(line), std::string::npos) << "missing: " << line << "in:\n" << err;
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(win::GetClassInfoExA(win::GetModuleHandleA(nullptr), "GLWindow", &info));
+    EXPECT_EQ(info.hCursor, win::LoadCursorA(0, IDC_ARROW));
+    EXPECT_EQ(info.hIcon, win::LoadIconA(0, IDI_APPLICATION));
 }
 
 } // namespace testsupport
