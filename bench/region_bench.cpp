@@ -58,8 +58,13 @@ const std::string& PictureFile(Pattern pattern, int side) {
     std::string& file = files[{pattern, side}];
     if (file.empty()) {
         const std::vector<std::uint32_t> colours = Colours(pattern, side);
-        file =
-            (testsupport::TempDir() / ("p" + std::to_string(pattern) + "_" + std::to_string(side) + ".bmp")).string();
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "p" + std::string.
+        std::string name = std::to_string(pattern);
+        name.insert(0, 1, 'p');
+        name += '_';
+        name += std::to_string(side);
+        name += ".bmp";
+        file = (testsupport::TempDir() / name).string();
         testsupport::WriteFile(
             file,
             testsupport::BmpFile{
