@@ -5,6 +5,7 @@
 #include "nembra/platform/win.h"
 
 #include "bmpfile.h"
+#include "pump.h"
 #include "regions.h"
 #include "tempdir.h"
 #include "driver.h"
@@ -363,23 +364,12 @@ protected:
         const std::vector<unsigned long> children = client_->children(parentXid_);
         ASSERT_EQ(children.size(), 1u);
         childXid_ = children.front();
-        Pump(100ms);
+        testsupport::DispatchFor(100ms);
     }
 
     void TearDown() override {
         if (parent_)
             DestroyWindow(parent_);
-    }
-
-    // Dispatches what arrives for a while.
-    void Pump(std::chrono::milliseconds time) {
-        const auto end = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < end) {
-            MSG msg;
-            while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            std::this_thread::sleep_for(5ms);
-        }
     }
 
     std::vector<Box> ShapeRects() {
@@ -416,12 +406,18 @@ TEST_F(WindowFixture, WindowRegionShapesTheChildAndItsInput) {
     const std::optional<driver::Desktop::Geometry> where = client_->geometry(childXid_);
     ASSERT_TRUE(where);
     g_clicks = {};
+    auto clicksSeen = [] {
+        int total = 0;
+        for (const auto& [window, downs] : g_clicks.downs)
+            total += downs;
+        return total;
+    };
     client_->click(where->x + 30, where->y + 30); // cut away
-    Pump(300ms);
+    ASSERT_TRUE(testsupport::DispatchUntil([&] { return clicksSeen() >= 1; })) << "the click never arrived";
     EXPECT_EQ(g_clicks.downs[parent_], 1);
     EXPECT_EQ(g_clicks.downs[child_], 0);
     client_->click(where->x + 10, where->y + 30); // inside the L
-    Pump(300ms);
+    ASSERT_TRUE(testsupport::DispatchUntil([&] { return clicksSeen() >= 2; })) << "the click never arrived";
     EXPECT_EQ(g_clicks.downs[child_], 1);
     EXPECT_EQ(g_clicks.downs[parent_], 1);
 
@@ -492,9 +488,7 @@ TEST_F(WindowFixture, BitBltPutsTheBitmapIntoTheWindow) {
             }
         return wrong;
     };
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (wrongPixels(false) != 0 && std::chrono::steady_clock::now() < deadline)
-        Pump(20ms);
+    testsupport::DispatchUntil([&] { return wrongPixels(false) == 0; }, 10s);
     EXPECT_EQ(wrongPixels(true), 0);
 
     SelectObject(memA, oldA);
