@@ -33,8 +33,6 @@ namespace {
 
 constexpr const char* kTitle = "Nembra keyboard test";
 
-int Count(UINT message, std::optional<WPARAM> wParam = std::nullopt) { return MessageLog::Count(message, wParam); }
-
 std::string KeysSeen() {
     std::string text;
     for (const testsupport::SeenMessage& s : MessageLog::All())
@@ -89,14 +87,14 @@ protected:
 
     // Presses (or releases) a key and works off messages until the window procedure has seen it.
     bool KeyDown(const char* keysym, UINT message, WPARAM vk) {
-        const int before = Count(message, vk);
+        const int before = MessageLog::Count(message, vk);
         x_.keyDown(keysym);
-        return PumpUntil([&] { return Count(message, vk) > before; });
+        return PumpUntil([&] { return MessageLog::Count(message, vk) > before; });
     }
     bool KeyUp(const char* keysym, UINT message, WPARAM vk) {
-        const int before = Count(message, vk);
+        const int before = MessageLog::Count(message, vk);
         x_.keyUp(keysym);
-        return PumpUntil([&] { return Count(message, vk) > before; });
+        return PumpUntil([&] { return MessageLog::Count(message, vk) > before; });
     }
 
     driver::Desktop x_;
@@ -122,13 +120,13 @@ TEST_F(Keyboard, AutoRepeatKeepsTheKeyDown) {
     x_.keyDown("a");
     bool alwaysDown = true;
     const bool repeated = PumpUntil([&] {
-        alwaysDown = alwaysDown && (Count(WM_KEYDOWN, 'A') == 0 || SETKEY['A'] == LONGTRUE);
-        return Count(WM_KEYDOWN, 'A') >= 3;
+        alwaysDown = alwaysDown && (MessageLog::Count(WM_KEYDOWN, 'A') == 0 || SETKEY['A'] == LONGTRUE);
+        return MessageLog::Count(WM_KEYDOWN, 'A') >= 3;
     });
     ASSERT_TRUE(repeated) << "no auto-repeat within 30 s:" << KeysSeen();
     EXPECT_TRUE(alwaysDown);
     EXPECT_EQ(SETKEY['A'], LONGTRUE);
-    EXPECT_EQ(Count(WM_KEYUP, 'A'), 0) << KeysSeen();
+    EXPECT_EQ(MessageLog::Count(WM_KEYUP, 'A'), 0) << KeysSeen();
     EXPECT_TRUE(MOUSEFREE) << "a key-up came between the repeats";
     ASSERT_TRUE(KeyUp("a", WM_KEYUP, 'A'));
     EXPECT_EQ(SETKEY['A'], 0);
@@ -184,7 +182,7 @@ TEST_F(Keyboard, SystemKeysLeaveTheTableAlone) {
         EXPECT_EQ(ChangedKeys(before), std::vector<int>{});
         ASSERT_TRUE(KeyUp(c.keysym, WM_SYSKEYUP, c.vk)) << KeysSeen();
         EXPECT_EQ(ChangedKeys(before), std::vector<int>{});
-        EXPECT_EQ(Count(WM_KEYDOWN) + Count(WM_KEYUP), 0) << KeysSeen();
+        EXPECT_EQ(MessageLog::Count(WM_KEYDOWN) + MessageLog::Count(WM_KEYUP), 0) << KeysSeen();
     }
 }
 
@@ -266,7 +264,7 @@ TEST_F(Keyboard, ScreenSaverAndDisplayPowerDownAreRefused) {
     EXPECT_FALSE(SUPPRESSEDSYSCOMMAND(SC_CLOSE));
     EXPECT_TRUE(ACTIVE);
     EXPECT_TRUE(win::IsWindow(HWINDOW));
-    EXPECT_EQ(Count(WM_CLOSE), 0);
+    EXPECT_EQ(MessageLog::Count(WM_CLOSE), 0);
 }
 
 // Any other system command takes the default path: the system menu's Close ends the window.
@@ -274,8 +272,8 @@ TEST_F(Keyboard, OtherSystemCommandsTakeTheDefaultPath) {
     EXPECT_EXIT(
         {
             win::SendMessageA(HWINDOW, WM_SYSCOMMAND, SC_CLOSE, 0);
-            std::fprintf(stderr, "close=%d destroy=%d active=%d window=%d\n", Count(WM_CLOSE), Count(WM_DESTROY),
-                         ACTIVE, win::IsWindow(HWINDOW));
+            std::fprintf(stderr, "close=%d destroy=%d active=%d window=%d\n", MessageLog::Count(WM_CLOSE),
+                         MessageLog::Count(WM_DESTROY), ACTIVE, win::IsWindow(HWINDOW));
             std::exit(0);
         },
         testing::ExitedWithCode(0), "close=1 destroy=1 active=0 window=0");
@@ -288,7 +286,7 @@ TEST_F(Keyboard, EscapeEndsTheLoopButTheWindowStaysUntilDeleted) {
     ASSERT_TRUE(ACTIVE);
     ASSERT_TRUE(KeyDown("Escape", WM_KEYDOWN, VK_ESCAPE)) << KeysSeen();
     EXPECT_FALSE(ACTIVE);
-    EXPECT_EQ(Count(WM_DESTROY), 1);
+    EXPECT_EQ(MessageLog::Count(WM_DESTROY), 1);
     EXPECT_EQ(MessageLog::Answer(WM_KEYDOWN, VK_ESCAPE), 0);
     EXPECT_EQ(SETKEY[VK_ESCAPE], 0);
     ASSERT_TRUE(KeyUp("Escape", WM_KEYUP, VK_ESCAPE));

@@ -283,13 +283,6 @@ TEST(GlWindow, DeleteGivesExactlyOneDestroy) {
         testing::ExitedWithCode(0), "destroy=1 active=0 current=0 gone=1");
 }
 
-// The class the GL window is made with, as the desktop keeps it; false before it is registered.
-bool GlWindowClass(WNDCLASSEXA& info) {
-    info = WNDCLASSEXA{};
-    info.cbSize = sizeof info;
-    return win::GetClassInfoExA(win::GetModuleHandleA(nullptr), "GLWindow", &info) != 0;
-}
-
 // Leaves a pattern where the next call's locals will stand, as an earlier call of a real program would.
 [[gnu::noinline]] void DirtyTheStack() {
     volatile unsigned char junk[8192];
@@ -301,12 +294,12 @@ bool GlWindowClass(WNDCLASSEXA& info) {
 // stack held before.
 TEST(WindowClass, KindsOutsideTheTablesGiveTheArrowAndNoIcon) {
     WNDCLASSEXA info;
-    if (testsupport::RanAloneUnless(!GlWindowClass(info)))
+    if (testsupport::RanAloneUnless(!testsupport::GlWindowClass(info)))
         return;
     OGLWINDOWSETTING(17, "", 3, "");
     DirtyTheStack();
     ASSERT_TRUE(WINDOWREGISTER());
-    ASSERT_TRUE(GlWindowClass(info));
+    ASSERT_TRUE(testsupport::GlWindowClass(info));
     EXPECT_EQ(info.hCursor, win::LoadCursorA(0, IDC_ARROW));
     EXPECT_EQ(info.hIcon, HICON{});
 }
@@ -314,7 +307,7 @@ TEST(WindowClass, KindsOutsideTheTablesGiveTheArrowAndNoIcon) {
 // A cursor or icon file that cannot be loaded is named with the reason, then with what the class gets.
 TEST(WindowClass, RefusedFilesSayWhyThenFallBack) {
     WNDCLASSEXA info;
-    if (testsupport::RanAloneUnless(!GlWindowClass(info)))
+    if (testsupport::RanAloneUnless(!testsupport::GlWindowClass(info)))
         return;
     // A cursor directory whose one entry lies past the end of the file.
     const testsupport::Bytes cut = {0, 0, 2, 0, 1, 0, 32, 32, 0, 0, 3, 0, 3, 0, 100, 0, 0, 0, 22, 0, 0, 0};

@@ -10,17 +10,26 @@
 
 namespace nembra {
 
-void detail::RangeCheckFailed(const char* name, long long index) {
-    std::fprintf(stderr, "nembra: range check error: %s[%lld]\n", name, index);
+namespace {
+
+// The bound check's stop: the line on standard error, then the range-check exit code, releasing nothing.
+[[noreturn]] void StopOnRange(const std::string& line) {
+    std::fprintf(stderr, "nembra: %s\n", line.c_str());
     std::fflush(stderr);
     std::_Exit(201);
 }
 
+std::string Element(const char* name, long long index) { return std::string(name) + "[" + std::to_string(index) + "]"; }
+
+} // namespace
+
+void detail::RangeCheckFailed(const char* name, long long index) {
+    StopOnRange("range check error: " + Element(name, index));
+}
+
 void detail::SlotCheckFailed(const char* routine, const char* name, long long index, long long low, long long high) {
-    std::fprintf(stderr, "nembra: %s: slot %lld is not one of %lld..%lld (range check error: %s[%lld])\n", routine,
-                 index, low, high, name, index);
-    std::fflush(stderr);
-    std::_Exit(201);
+    StopOnRange(std::string(routine) + ": slot " + std::to_string(index) + " is not one of " + std::to_string(low) +
+                ".." + std::to_string(high) + " (range check error: " + Element(name, index) + ")");
 }
 
 void THROWERROR(const char* PCERRORMESSAGE) {

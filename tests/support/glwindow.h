@@ -11,6 +11,8 @@
 
 namespace testsupport {
 
+using namespace nembra; // the desktop's names: nembra's own on Linux, the system's on Windows
+
 // What width x height measure: the client area the tests draw into and read back, or the outer size a
 // program asks CREATEOGLWINDOW for.
 enum class Size { Client, Outer };
@@ -20,7 +22,6 @@ enum class Size { Client, Outer };
 // WIDTH and HEIGHT, and so the GL viewport, stay as asked. With Size::Outer the window is left as
 // CREATEOGLWINDOW made it. The settings a test wants (OGLWINDOWSETTING, the status bar) come first.
 inline void EnsureGlWindow(const char* title, int width, int height, Size size = Size::Client) {
-    using namespace nembra; // the desktop records: nembra's on Linux, the system's on Windows
     static bool created = false;
     if (created)
         return;
@@ -40,20 +41,25 @@ inline void EnsureGlWindow(const char* title, int width, int height, Size size =
     }
 }
 
+// The class the GL window is made with, as the desktop keeps it; false before it is registered.
+inline bool GlWindowClass(WNDCLASSEXA& info) {
+    info = WNDCLASSEXA{};
+    info.cbSize = sizeof info;
+    return win::GetClassInfoExA(win::GetModuleHandleA(nullptr), "GLWindow", &info) != 0;
+}
+
 // What the GL window's class shows when its cursor file and its icon file were both refused: on
 // standard error (`err`) each file named with its reason, then what the class takes instead; the class
 // itself holding the arrow cursor and the generic icon.
 inline void ExpectFileFallbacks(const std::string& err, const std::string& cursorFile, const std::string& cursorReason,
                                 const std::string& iconFile, const std::string& iconReason) {
-    using namespace nembra;
     for (const std::string& line : {"nembra: cannot load cursor \"" + cursorFile + "\": " + cursorReason + "\n",
                                     "nembra: using the arrow cursor instead of \"" + cursorFile + "\"\n",
                                     "nembra: cannot load cursor \"" + iconFile + "\": " + iconReason + "\n",
                                     "nembra: using the generic icon instead of \"" + iconFile + "\"\n"})
         EXPECT_NE(err.find(line), std::string::npos) << "missing: " << line << "in:\n" << err;
-    WNDCLASSEXA info{};
-    info.cbSize = sizeof info;
-    ASSERT_TRUE(win::GetClassInfoExA(win::GetModuleHandleA(nullptr), "GLWindow", &info));
+    WNDCLASSEXA info;
+    ASSERT_TRUE(GlWindowClass(info));
     EXPECT_EQ(info.hCursor, win::LoadCursorA(0, IDC_ARROW));
     EXPECT_EQ(info.hIcon, win::LoadIconA(0, IDI_APPLICATION));
 }
