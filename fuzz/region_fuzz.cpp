@@ -12,7 +12,7 @@
 //   UnionWith  slot into, slot other (it may be the same)
 // A rectangle is four coordinates; a coordinate byte below 0xE0 is a small value (-16..16), the others
 // pick an extreme value or, for 0xFF, the next four bytes as a raw int32.
-#include "nembra/platform/common/region.h"
+#include "nembra/platform/linux/region.h"
 
 #include <algorithm>
 #include <array>

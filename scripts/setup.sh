@@ -12,6 +12,7 @@ packages=(
   xvfb xauth openbox clang-format
   clang libclang-rt-14-dev valgrind imagemagick
   g++-mingw-w64-x86-64-posix wine wine64 googletest
+  libwayland-dev wayland-protocols libxkbcommon-dev libegl-dev nlohmann-json3-dev sway grim
 )
 
 missing=()

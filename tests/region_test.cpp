@@ -3,7 +3,7 @@
 // set of pixels.
 #include "nembra/platform/win.h"
 #ifndef _WIN32
-#include "nembra/platform/common/region.h"
+#include "nembra/platform/linux/region.h"
 #endif
 
 #include "regions.h"

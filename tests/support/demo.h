@@ -152,17 +152,23 @@ inline std::size_t Changed(const Picture& a, const Picture& b) {
 }
 
 // A picture taken once two consecutive captures of drawn frames agree (the scene is still).
-inline Picture Settled(driver::Desktop& x, unsigned long window) {
+// `capture(width, height)` reads the window's pixels, whatever the desktop.
+template <typename Capture>
+Picture SettledPicture(Capture capture) {
     Picture last;
     for (int attempt = 0; attempt < 100; ++attempt) {
         Picture now;
-        now.rgb = x.captureRgb(window, now.width, now.height);
+        now.rgb = capture(now.width, now.height);
         if (ShowsADrawnFrame(now.rgb) && now.rgb == last.rgb)
             return now;
         last = std::move(now);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return last;
+}
+
+inline Picture Settled(driver::Desktop& x, unsigned long window) {
+    return SettledPicture([&](int& width, int& height) { return x.captureRgb(window, width, height); });
 }
 
 } // namespace demotest

@@ -2,6 +2,9 @@
 #include "nembra/platform/common/curfile.h"
 #include "nembra/platform/common/fileimage.h"
 #include "nembra/platform/x11/x11.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/wayland.h"
+#endif
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -203,6 +206,21 @@ HCURSOR LoadCursorA(HINSTANCE, const char* name) {
     auto cached = p.systemCursors.find(id);
     if (cached != p.systemCursors.end())
         return cached->second;
+#ifdef NEMBRA_WAYLAND
+    // On Wayland the theme's image is put under the pointer by name (wayland/input.cpp).
+    if (wayland::Wl()) {
+        for (const SystemCursor& entry : kSystemCursors) {
+            if (entry.id != id)
+                continue;
+            const HCURSOR handle = p.newHandle();
+            p.cursors[handle] = 0;
+            p.cursorShapes[handle] = entry.themeName;
+            p.systemCursors[id] = handle;
+            return handle;
+        }
+        return 0;
+    }
+#endif
     Display* dpy = Dpy();
     if (!dpy)
         return 0;
@@ -252,6 +270,12 @@ HCURSOR SetCursor(HCURSOR cursor) {
     if (cursor && it == p.cursors.end())
         return before; // not a cursor: nothing changes
     p.shownCursor = cursor;
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl()) {
+        wayland::ApplyCursor();
+        return before;
+    }
+#endif
     if (!p.display)
         return before;
     ErrorTrap trap;
@@ -279,6 +303,11 @@ BOOL DestroyCursor(HCURSOR cursor) {
     p.cursors.erase(it);
     p.icons.erase(cursor);
     return 1;
+}
+
+const char* x11::CursorShapeName(HCURSOR cursor) {
+    auto it = P().cursorShapes.find(cursor);
+    return it == P().cursorShapes.end() ? nullptr : it->second;
 }
 
 HICON LoadIconA(HINSTANCE, const char* name) {

@@ -1,5 +1,9 @@
 // The X connection, error handling, window-manager facts and the small system services.
 #include "nembra/platform/x11/x11.h"
+#include "nembra/platform/linux/backend.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/wayland.h"
+#endif
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -132,6 +136,8 @@ Display* Dpy() {
     if (p.display || p.displayTried)
         return p.display;
     p.displayTried = true;
+    if (ChosenBackend() != Backend::X11)
+        return nullptr; // Wayland, or a forced backend that failed and said why
     p.display = XOpenDisplay(nullptr);
     if (!p.display)
         return nullptr;
@@ -153,6 +159,8 @@ void ReportNoDisplay() {
     if (reported)
         return;
     reported = true;
+    if (ChosenBackend() != Backend::X11)
+        return; // said when the backend was chosen
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         std::fputs("nembra: cannot open the X display: DISPLAY is not set\n", stderr);
@@ -268,7 +276,13 @@ inline namespace desktop {
 
 using namespace x11;
 
-bool HaveDisplay() { return Dpy() != nullptr; }
+bool HaveDisplay() {
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl())
+        return true;
+#endif
+    return Dpy() != nullptr;
+}
 
 DWORD GetTickCount() {
     timespec now{};
@@ -278,6 +292,10 @@ DWORD GetTickCount() {
 }
 
 int GetSystemMetrics(int index) {
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Connection* c = wayland::Wl())
+        return index == SM_CXSCREEN ? c->outputWidth : index == SM_CYSCREEN ? c->outputHeight : 0;
+#endif
     Display* dpy = Dpy();
     if (!dpy)
         return 0;

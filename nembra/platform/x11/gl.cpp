@@ -3,6 +3,10 @@
 // A pixel format number is the 1-based index of a GLX framebuffer config in the display's config list.
 // The formats a window can take are the configs of its visual that render RGBA into windows.
 #include "nembra/platform/x11/x11.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/wayland.h"
+#endif
+#include "nembra/platform/linux/pixelformat.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,13 +20,9 @@ inline namespace desktop {
 namespace x11 {
 namespace {
 
-struct ConfigInfo {
+struct ConfigInfo : pixelformat::Traits {
     int format = 0; // 1-based index into the display's configs
     GLXFBConfig config = nullptr;
-    int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
-    int accumRed = 0, accumGreen = 0, accumBlue = 0, accumAlpha = 0, aux = 0, samples = 0;
-    bool doubleBuffer = false, stereo = false;
-    int caveat = 0;
     VisualID visual = 0;
 };
 
@@ -65,7 +65,7 @@ std::vector<ConfigInfo> AllConfigs(Display* dpy) {
         c.samples = Attribute(dpy, configs[i], GLX_SAMPLES);
         c.doubleBuffer = Attribute(dpy, configs[i], GLX_DOUBLEBUFFER) != 0;
         c.stereo = Attribute(dpy, configs[i], GLX_STEREO) != 0;
-        c.caveat = Attribute(dpy, configs[i], GLX_CONFIG_CAVEAT);
+        c.slow = Attribute(dpy, configs[i], GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
         result.push_back(c);
     }
     XFree(configs);
@@ -85,52 +85,6 @@ std::vector<ConfigInfo> WindowFormats(Display* dpy, const WindowRecord* rec) {
 WindowRecord* WindowOfDc(HDC dc) {
     auto it = P().dcs.find(dc);
     return it == P().dcs.end() ? nullptr : FindWindow(it->second.hwnd);
-}
-
-// How far a config is from the request, compared in order: buffers asked for and missing (double
-// buffering counts most), then the colour channels, then the sizes of everything else. The same
-// order of judgement as good GL window libraries use when no config matches exactly.
-struct Distance {
-    long missing = 0;
-    long colour = 0;
-    long extra = 0;
-    bool operator<(const Distance& other) const {
-        if (missing != other.missing)
-            return missing < other.missing;
-        if (colour != other.colour)
-            return colour < other.colour;
-        return extra < other.extra;
-    }
-};
-
-Distance Measure(const PIXELFORMATDESCRIPTOR& request, const ConfigInfo& c) {
-    Distance d;
-    const bool wantDouble = (request.dwFlags & PFD_DOUBLEBUFFER) != 0;
-    if (wantDouble != c.doubleBuffer)
-        d.missing += 1000;
-    if ((request.dwFlags & PFD_STEREO) && !c.stereo)
-        d.missing += 1;
-    if (request.cAlphaBits && !c.alpha)
-        d.missing += 1;
-    if (request.cDepthBits && !c.depth)
-        d.missing += 10; // a depth buffer matters more than the rest
-    if (request.cStencilBits && !c.stencil)
-        d.missing += 1;
-    if (request.cAccumBits && !(c.accumRed + c.accumGreen + c.accumBlue + c.accumAlpha))
-        d.missing += 1;
-    if (request.cAuxBuffers && !c.aux)
-        d.missing += 1;
-    if (c.caveat == GLX_SLOW_CONFIG)
-        d.missing += 100;
-    // cColorBits counts the colour planes; 24 and more mean 8 bits a channel.
-    const int channel = request.cColorBits >= 24 ? 8 : request.cColorBits / 3;
-    auto square = [](long v) { return v * v; };
-    d.colour = square(c.red - channel) + square(c.green - channel) + square(c.blue - channel);
-    d.extra = square(c.alpha - request.cAlphaBits) + square(c.depth - request.cDepthBits) +
-              square(c.stencil - request.cStencilBits) +
-              square(c.accumRed + c.accumGreen + c.accumBlue + c.accumAlpha - request.cAccumBits) +
-              square(c.aux - request.cAuxBuffers) + square(c.samples) * 4;
-    return d;
 }
 
 void ReleaseCurrent(Platform& p) {
@@ -153,7 +107,7 @@ using namespace x11;
 HDC GetDC(HWND hwnd) {
     if (hwnd && !FindWindow(hwnd))
         return 0;
-    if (!hwnd && !Dpy())
+    if (!hwnd && !HaveDisplay())
         return 0;
     const HDC dc = P().newHandle();
     P().dcs[dc] = DeviceContext{hwnd};
@@ -170,14 +124,18 @@ int ReleaseDC(HWND hwnd, HDC dc) {
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
     WindowRecord* rec = WindowOfDc(dc);
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl())
+        return rec && request && rec->wl ? wayland::ChoosePixelFormat(rec, *request) : 0;
+#endif
     Display* dpy = P().display;
     if (!rec || !dpy || !request)
         return 0;
     const std::vector<ConfigInfo> formats = WindowFormats(dpy, rec);
     const ConfigInfo* best = nullptr;
-    Distance bestDistance;
+    pixelformat::Distance bestDistance;
     for (const ConfigInfo& c : formats) {
-        const Distance d = Measure(*request, c);
+        const pixelformat::Distance d = pixelformat::Measure(*request, c);
         if (!best || d < bestDistance) {
             best = &c;
             bestDistance = d;
@@ -189,10 +147,16 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
     WindowRecord* rec = WindowOfDc(dc);
     Display* dpy = P().display;
-    if (!rec || !dpy || format <= 0)
+    if (!rec || format <= 0)
         return 0;
     if (rec->pixelFormat)
         return rec->pixelFormat == format; // a window's format is set once
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl())
+        return wayland::SetPixelFormat(rec, format);
+#endif
+    if (!dpy)
+        return 0;
     for (const ConfigInfo& c : WindowFormats(dpy, rec)) {
         if (c.format != format)
             continue;
@@ -210,6 +174,16 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 
 HGLRC wglCreateContext(HDC dc) {
     WindowRecord* rec = WindowOfDc(dc);
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl()) {
+        void* context = rec ? wayland::CreateContext(rec) : nullptr;
+        if (!context)
+            return 0;
+        const HGLRC rc = P().newHandle();
+        P().glContexts[rc] = GlContext{nullptr, context};
+        return rc;
+    }
+#endif
     Display* dpy = P().display;
     if (!rec || !dpy || !rec->fbconfig)
         return 0;
@@ -224,6 +198,17 @@ HGLRC wglCreateContext(HDC dc) {
 
 BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     Platform& p = P();
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl()) {
+        auto it = p.glContexts.find(rc);
+        if (rc && it == p.glContexts.end())
+            return 0;
+        if (!wayland::MakeCurrent(WindowOfDc(dc), rc ? it->second.egl : nullptr))
+            return 0;
+        p.currentContext = rc;
+        return 1;
+    }
+#endif
     if (!p.display)
         return 0;
     if (!rc) {
@@ -248,6 +233,17 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
 BOOL wglDeleteContext(HGLRC rc) {
     Platform& p = P();
     auto it = p.glContexts.find(rc);
+#ifdef NEMBRA_WAYLAND
+    if (it != p.glContexts.end() && wayland::Wl()) {
+        if (p.currentContext == rc) {
+            wayland::MakeCurrent(nullptr, nullptr);
+            p.currentContext = 0;
+        }
+        wayland::DeleteContext(it->second.egl);
+        p.glContexts.erase(it);
+        return 1;
+    }
+#endif
     if (it == p.glContexts.end() || !p.display)
         return 0;
     if (p.currentContext == rc)
@@ -269,6 +265,10 @@ BOOL SwapBuffers(HDC dc) {
             std::fputs("nembra: SwapBuffers: no GL window yet\n", stderr);
         return 0;
     }
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl())
+        return rec && wayland::Swap(rec);
+#endif
     if (!rec || !dpy || !rec->glxWindow)
         return 0; // the window is gone: the swap fails quietly
     glXSwapBuffers(dpy, rec->glxWindow);

@@ -4,6 +4,9 @@
 // WM_QUIT once PostQuitMessage was called, then WM_PAINT for a window that needs painting. WM_PAINT is
 // not removed by taking it; it stops when the window is validated (BeginPaint).
 #include "nembra/platform/x11/x11.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/wayland.h"
+#endif
 
 #include <poll.h>
 
@@ -29,6 +32,12 @@ void Stamp(MSG& msg) {
 
 // Blocks until the X connection has something to read; false when there is no connection.
 bool WaitForXEvent() {
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl()) {
+        wayland::Pump(true);
+        return true;
+    }
+#endif
     Display* dpy = P().display;
     if (!dpy)
         return false;

@@ -1,6 +1,10 @@
 // The message box: a modal dialog the stand-in draws itself, or a line on standard error when there is
 // no display to show it on.
 #include "nembra/platform/x11/text.h"
+#include "nembra/platform/linux/msgbox_rules.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/wayland.h"
+#endif
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -20,51 +24,7 @@ namespace x11 {
 
 namespace {
 
-struct Button {
-    int answer;
-    const char* label;
-    int x = 0, y = 0, width = 0, height = 0;
-
-    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
-
-// Left to right, as the desktop orders them.
-std::vector<Button> ButtonsFor(UINT type) {
-    switch (type & 0xF) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
-    default: // the other button sets are not offered; they fall back to a plain OK box
-        return {{IDOK, "OK"}};
-    }
-}
-
-std::size_t DefaultIndex(UINT type, std::size_t count) {
-    const std::size_t index = (type >> 8) & 0xF; // MB_DEFBUTTON2 = 1, ...
-    return index < count ? index : 0;
-}
-
-int DefaultAnswer(UINT type) {
-    const std::vector<Button> buttons = ButtonsFor(type);
-    return buttons[DefaultIndex(type, buttons.size())].answer;
-}
-
-// What Escape and the close box answer; 0 when the box cannot be dismissed that way (Yes/No).
-int CancelAnswer(UINT type) {
-    switch (type & 0xF) {
-    case MB_OKCANCEL: return IDCANCEL;
-    case MB_YESNO: return 0;
-    default: return IDOK;
-    }
-}
-
-// When the box goes away without the user choosing: what dismissing it would say, else the default.
-int FallbackAnswer(UINT type) { return CancelAnswer(type) ? CancelAnswer(type) : DefaultAnswer(type); }
-
-void WriteToStderr(const char* text, const char* caption) {
-    const std::string line = Latin1ToUtf8(caption) + ": " + Latin1ToUtf8(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
+using namespace msgbox;
 
 // Splits on '\n' and wraps each paragraph at spaces to maxWidth; a word wider than that is cut between
 // characters.
@@ -584,10 +544,14 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
         text = "";
     if (!caption)
         caption = "Error"; // as the desktop titles a box without a caption
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl())
+        return wayland::RunMessageBox(owner, text, caption, type);
+#endif
     Display* dpy = x11::Dpy();
     if (!dpy) {
-        x11::WriteToStderr(text, caption);
-        return x11::DefaultAnswer(type);
+        msgbox::WriteToStderr(text, caption);
+        return msgbox::DefaultAnswer(type);
     }
     return x11::RunMessageBox(dpy, owner, text, caption, type);
 }

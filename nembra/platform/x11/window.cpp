@@ -1,5 +1,8 @@
 // Window classes, windows and their X counterparts, painting state, properties, capture and focus.
 #include "nembra/platform/x11/x11.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/wayland.h"
+#endif
 
 #include <X11/Xatom.h>
 
@@ -7,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace nembra {
 inline namespace desktop {
@@ -321,12 +326,84 @@ BOOL GetClassInfoExA(HINSTANCE, const char* className, WNDCLASSEXA* out) {
 
 // --- Windows ---
 
+namespace {
+
+// What follows making the native window, on either backend: the record joins the tree and the window
+// hears WM_CREATE, then shows if it was made visible.
+HWND Adopt(std::unique_ptr<WindowRecord> rec, WindowRecord* parentRec, DWORD exStyle, const char* className,
+           const char* title, DWORD style, int x, int y, int width, int height, HMENU menuOrId, HINSTANCE instance,
+           void* param) {
+    const HWND hwnd = rec->handle;
+    P().windows.emplace(hwnd, std::move(rec));
+    if (parentRec)
+        parentRec->children.push_back(hwnd);
+    const HWND parent = parentRec ? parentRec->handle : 0;
+    CREATESTRUCTA create{param, instance, menuOrId, parent, height, width, y, x, style, title, className, exStyle};
+    if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    if (IsWindow(hwnd) && (style & WS_VISIBLE))
+        ShowWindow(hwnd, SW_SHOW);
+    return IsWindow(hwnd) ? hwnd : 0;
+}
+
+std::unique_ptr<WindowRecord> NewRecord(const WindowClass* cls, const char* title, DWORD style, HWND parent,
+                                        HMENU menuOrId) {
+    auto rec = std::make_unique<WindowRecord>();
+    rec->handle = P().newHandle();
+    rec->parent = parent;
+    rec->cls = cls;
+    rec->proc = cls->info.lpfnWndProc;
+    rec->style = style;
+    rec->id = (style & WS_CHILD) ? static_cast<int>(menuOrId) : 0;
+    rec->title = title ? title : "";
+    rec->cursor = cls->info.hCursor;
+    return rec;
+}
+
+#ifdef NEMBRA_WAYLAND
+HWND CreateWaylandWindow(const WindowClass* cls, DWORD exStyle, const char* className, const char* title, DWORD style,
+                         int x, int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                         void* param) {
+    const bool child = (style & WS_CHILD) != 0;
+    WindowRecord* parentRec = parent ? FindWindow(parent) : nullptr;
+    if (child && !parentRec)
+        return 0;
+    if (x == CW_USEDEFAULT)
+        x = y = 0;
+    if (width == CW_USEDEFAULT)
+        width = height = 1;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    auto rec = NewRecord(cls, title, style, parentRec ? parent : 0, menuOrId);
+    if (child) {
+        // NOTE: child windows have no surface of their own on Wayland yet: they take part in the window
+        // tree and its messages, but are not shown.
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::fputs("nembra: child windows are not shown on Wayland yet\n", stderr);
+    } else if (!wayland::CreateToplevel(rec.get(), width, height)) {
+        return 0;
+    }
+    return Adopt(std::move(rec), parentRec, exStyle, className, title, style, x, y, width, height, menuOrId, instance,
+                 param);
+}
+#endif
+
+} // namespace
+
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void* param) {
     RegisterControlClasses();
     const WindowClass* cls = FindClass(className);
     if (!cls)
         return 0;
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl())
+        return CreateWaylandWindow(cls, exStyle, className, title, style, x, y, width, height, parent, menuOrId,
+                                   instance, param);
+#endif
     Display* dpy = Dpy();
     if (!dpy) {
         ReportNoDisplay();
@@ -338,15 +415,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     if (child && !parentRec)
         return 0;
 
-    auto rec = std::make_unique<WindowRecord>();
-    rec->handle = p.newHandle();
-    rec->parent = parentRec ? parent : 0;
-    rec->cls = cls;
-    rec->proc = cls->info.lpfnWndProc;
-    rec->style = style;
-    rec->id = child ? static_cast<int>(menuOrId) : 0;
-    rec->title = title ? title : "";
-    rec->cursor = cls->info.hCursor;
+    auto rec = NewRecord(cls, title, style, parentRec ? parent : 0, menuOrId);
 
     if (x == CW_USEDEFAULT)
         x = y = 0; // a pop-up (and, here, any window) without a position stands at the top-left corner
@@ -436,21 +505,9 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     if (cursorIt != p.cursors.end())
         XDefineCursor(dpy, rec->xid, cursorIt->second);
 
-    WindowRecord* raw = rec.get();
-    XSaveContext(dpy, raw->xid, p.context, reinterpret_cast<XPointer>(raw));
-    const HWND hwnd = raw->handle;
-    p.windows.emplace(hwnd, std::move(rec));
-    if (parentRec)
-        parentRec->children.push_back(hwnd);
-
-    CREATESTRUCTA create{param, instance, menuOrId, parent, height, width, y, x, style, title, className, exStyle};
-    if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
-        DestroyWindow(hwnd);
-        return 0;
-    }
-    if (IsWindow(hwnd) && (style & WS_VISIBLE))
-        ShowWindow(hwnd, SW_SHOW);
-    return IsWindow(hwnd) ? hwnd : 0;
+    XSaveContext(dpy, rec->xid, p.context, reinterpret_cast<XPointer>(rec.get()));
+    return Adopt(std::move(rec), parentRec, exStyle, className, title, style, x, y, width, height, menuOrId, instance,
+                 param);
 }
 
 BOOL IsWindow(HWND hwnd) { return FindWindow(hwnd) != nullptr; }
@@ -475,6 +532,9 @@ BOOL DestroyWindow(HWND hwnd) {
         auto& siblings = parentRec->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
     }
+#ifdef NEMBRA_WAYLAND
+    wayland::DestroyToplevel(rec);
+#endif
     if (dpy) {
         XDeleteContext(dpy, rec->xid, p.context);
         const bool drawnInto = p.currentContext && p.currentDrawableXid == rec->xid;
@@ -498,6 +558,21 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL ShowWindow(HWND hwnd, int command) {
     WindowRecord* rec = FindWindow(hwnd);
+#ifdef NEMBRA_WAYLAND
+    if (rec && wayland::Wl()) {
+        const BOOL wasVisible = (rec->style & WS_VISIBLE) != 0;
+        if (command == SW_HIDE)
+            rec->style &= ~WS_VISIBLE;
+        else
+            rec->style |= WS_VISIBLE;
+        rec->invalid = command != SW_HIDE;
+        if (rec->wl && command == SW_HIDE)
+            wayland::Hide(rec);
+        else if (rec->wl)
+            wayland::Show(rec);
+        return wasVisible;
+    }
+#endif
     Display* dpy = P().display;
     if (!rec || !dpy)
         return 0;
@@ -564,6 +639,12 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
     WindowRecord* rec = FindWindow(hwnd);
+#ifdef NEMBRA_WAYLAND
+    if (rec && rect && rec->wl) {
+        *rect = {0, 0, rec->wl->width, rec->wl->height};
+        return 1;
+    }
+#endif
     Display* dpy = P().display;
     if (!rec || !dpy || !rect)
         return 0;
@@ -577,6 +658,13 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     WindowRecord* rec = FindWindow(hwnd);
+#ifdef NEMBRA_WAYLAND
+    // The compositor alone knows where a window stands: to the program it stands at the origin.
+    if (rec && rect && rec->wl) {
+        *rect = {0, 0, rec->wl->width, rec->wl->height};
+        return 1;
+    }
+#endif
     Display* dpy = P().display;
     if (!rec || !dpy || !rect)
         return 0;
@@ -599,6 +687,15 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     WindowRecord* rec = FindWindow(hwnd);
+#ifdef NEMBRA_WAYLAND
+    // Only the size is the program's to set on Wayland.
+    if (rec && rec->wl && width > 0 && height > 0) {
+        wayland::Resize(rec, width, height);
+        if (repaint)
+            rec->invalid = true;
+        return 1;
+    }
+#endif
     Display* dpy = P().display;
     if (!rec || !dpy || width <= 0 || height <= 0)
         return 0;
@@ -636,6 +733,9 @@ BOOL SetWindowTextA(HWND hwnd, const char* text) {
     if (!rec)
         return 0;
     rec->title = text ? text : "";
+#ifdef NEMBRA_WAYLAND
+    wayland::SetTitle(rec);
+#endif
     if (!(rec->style & WS_CHILD) && P().display) {
         SetTitle(P().display, rec->xid, rec->title);
         XFlush(P().display);
@@ -714,6 +814,15 @@ HWND SetCapture(HWND hwnd) {
     Platform& p = P();
     WindowRecord* rec = FindWindow(hwnd);
     const HWND previous = p.capture;
+#ifdef NEMBRA_WAYLAND
+    // A held button keeps the pointer's events coming to the window (the compositor's implicit grab);
+    // the capture says which window they are reported to.
+    if (rec && wayland::Wl()) {
+        p.capture = hwnd;
+        SendCaptureChanged(previous, hwnd);
+        return previous;
+    }
+#endif
     if (!rec || !p.display)
         return previous;
     // owner_events false: every pointer event is reported to the capturing window, in its coordinates.
@@ -742,6 +851,13 @@ BOOL ReleaseCapture() {
 HWND GetCapture() { return P().capture; }
 
 BOOL GetCursorPos(POINT* point) {
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Connection* c = wayland::Wl(); c && point) {
+        point->x = static_cast<int>(c->seat.x);
+        point->y = static_cast<int>(c->seat.y);
+        return 1;
+    }
+#endif
     Display* dpy = Dpy();
     if (!dpy || !point)
         return 0;
@@ -756,6 +872,10 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl())
+        return wayland::WarpPointer(x, y);
+#endif
     Display* dpy = Dpy();
     if (!dpy)
         return 0;
@@ -765,6 +885,12 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 HWND GetForegroundWindow() {
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Connection* c = wayland::Wl()) {
+        WindowRecord* rec = FindWindow(c->seat.keyboardFocus);
+        return rec ? rec->handle : 0;
+    }
+#endif
     Display* dpy = P().display;
     if (!dpy)
         return 0;
@@ -790,6 +916,11 @@ HWND GetForegroundWindow() {
 BOOL SetForegroundWindow(HWND hwnd) {
     WindowRecord* rec = TopLevelOf(FindWindow(hwnd));
     Platform& p = P();
+#ifdef NEMBRA_WAYLAND
+    // NOTE: a Wayland client cannot take the focus; the compositor gives it to a new window itself.
+    if (rec && wayland::Wl())
+        return 1;
+#endif
     if (!rec || !p.display)
         return 0;
     ErrorTrap trap;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "nembra/platform/common/bmp.h"
-#include "nembra/platform/common/region.h"
+#include "nembra/platform/linux/region.h"
 #include "nembra/platform/win.h"
 
 #include <X11/Xlib.h>
@@ -22,6 +22,9 @@
 
 namespace nembra {
 inline namespace desktop {
+namespace wayland {
+struct Surface;
+}
 namespace x11 {
 
 // Xlib's True, False, None and Success are macros; these names read better beside the desktop API's.
@@ -67,6 +70,9 @@ struct WindowRecord {
     // A captioned top-level window keeps the outer rectangle it was asked for, so that frame extents
     // the window manager reports late still give that size (FitsFrame, FitToFrame).
     RECT outer{};
+    // On Wayland, the window's surface instead of the X window (a top-level window's; a child window
+    // has none yet).
+    std::shared_ptr<wayland::Surface> wl;
 };
 
 // A captioned top-level window: its client area is cut to fit the window manager's frame.
@@ -111,6 +117,7 @@ struct FontObject {
 
 struct GlContext {
     GLXContext context = nullptr;
+    void* egl = nullptr; // the EGLContext on Wayland
 };
 
 // An X window whose destruction waits until no GL context is current on it any more.
@@ -159,6 +166,7 @@ struct Platform {
     ::Window currentDrawableXid = 0; // X window the current context draws to
     std::vector<DeferredWindow> deferred;
     std::unordered_map<HCURSOR, Cursor> cursors;
+    std::unordered_map<HCURSOR, const char*> cursorShapes;     // a system cursor's name in the cursor theme
     HCURSOR shownCursor = 0;                                   // the last SetCursor's
     std::unordered_map<std::uintptr_t, HCURSOR> systemCursors; // by IDC_ number
     // Every size an icon has; _NET_WM_ICON carries them all.
@@ -247,6 +255,9 @@ void ApplyIcon(::Window xid, HICON icon);
 
 // Called by wglMakeCurrent and wglDeleteContext when no context is current on a deferred window any more.
 void DestroyDeferredWindows();
+
+// The cursor theme's name of a system cursor; nullptr for any other.
+const char* CursorShapeName(HCURSOR cursor);
 
 // Registers the built-in control classes (the status bar) once.
 void RegisterControlClasses();

@@ -1,6 +1,6 @@
 // Banded regions: one sweep from top to bottom combines two regions band by band, and one sweep over
 // the rows of a rectangle list builds a region.
-#include "nembra/platform/common/region.h"
+#include "nembra/platform/linux/region.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,0 +1,185 @@
+// Pixel formats, GL contexts and swaps on EGL, with desktop GL's compatibility profile (display lists,
+// glBegin and the rest of fixed-function GL, as GLX gives them).
+//
+// A pixel format number is the 1-based index of an EGL config in the display's config list; the
+// formats a window can take are the configs that render desktop GL into windows.
+#include "nembra/platform/wayland/wayland.h"
+#include "nembra/platform/linux/pixelformat.h"
+
+#include <cstring>
+#include <vector>
+
+#ifndef EGL_PRESENT_OPAQUE_EXT
+#define EGL_PRESENT_OPAQUE_EXT 0x31DF
+#endif
+
+namespace nembra {
+inline namespace desktop {
+namespace wayland {
+namespace {
+
+struct ConfigInfo : pixelformat::Traits {
+    int format = 0;
+    EGLConfig config = nullptr;
+};
+
+bool Ready() {
+    Connection* c = &C();
+    if (c->eglReady)
+        return c->egl != EGL_NO_DISPLAY;
+    c->eglReady = true;
+    c->egl = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(c->display));
+    EGLint major = 0, minor = 0;
+    if (c->egl == EGL_NO_DISPLAY || !eglInitialize(c->egl, &major, &minor) || !eglBindAPI(EGL_OPENGL_API)) {
+        c->egl = EGL_NO_DISPLAY;
+        return false;
+    }
+    return true;
+}
+
+EGLint Attribute(EGLConfig config, EGLint attribute) {
+    EGLint value = 0;
+    eglGetConfigAttrib(C().egl, config, attribute, &value);
+    return value;
+}
+
+// The configs that draw desktop GL into windows; EGL window surfaces always have a back buffer.
+std::vector<ConfigInfo> WindowFormats() {
+    std::vector<ConfigInfo> result;
+    if (!Ready())
+        return result;
+    EGLint count = 0;
+    eglGetConfigs(C().egl, nullptr, 0, &count);
+    std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+    eglGetConfigs(C().egl, configs.data(), count, &count);
+    for (EGLint i = 0; i < count; ++i) {
+        const EGLConfig config = configs[static_cast<std::size_t>(i)];
+        if (!(Attribute(config, EGL_SURFACE_TYPE) & EGL_WINDOW_BIT) ||
+            !(Attribute(config, EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT) ||
+            Attribute(config, EGL_COLOR_BUFFER_TYPE) != EGL_RGB_BUFFER)
+            continue;
+        ConfigInfo c;
+        c.format = i + 1;
+        c.config = config;
+        c.red = Attribute(config, EGL_RED_SIZE);
+        c.green = Attribute(config, EGL_GREEN_SIZE);
+        c.blue = Attribute(config, EGL_BLUE_SIZE);
+        c.alpha = Attribute(config, EGL_ALPHA_SIZE);
+        c.depth = Attribute(config, EGL_DEPTH_SIZE);
+        c.stencil = Attribute(config, EGL_STENCIL_SIZE);
+        c.samples = Attribute(config, EGL_SAMPLES);
+        c.doubleBuffer = true;
+        c.slow = Attribute(config, EGL_CONFIG_CAVEAT) == EGL_SLOW_CONFIG;
+        result.push_back(c);
+    }
+    return result;
+}
+
+bool HasExtension(const char* name) {
+    const char* list = eglQueryString(C().egl, EGL_EXTENSIONS);
+    if (!list)
+        return false;
+    const std::size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name))
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int ChoosePixelFormat(WindowRecord*, const PIXELFORMATDESCRIPTOR& request) {
+    const std::vector<ConfigInfo> formats = WindowFormats();
+    const ConfigInfo* best = nullptr;
+    pixelformat::Distance bestDistance;
+    for (const ConfigInfo& c : formats) {
+        const pixelformat::Distance d = pixelformat::Measure(request, c);
+        if (!best || d < bestDistance) {
+            best = &c;
+            bestDistance = d;
+        }
+    }
+    return best ? best->format : 0;
+}
+
+bool SetPixelFormat(WindowRecord* rec, int format) {
+    if (!rec->wl || !rec->wl->surface)
+        return false;
+    Surface& s = *rec->wl;
+    for (const ConfigInfo& c : WindowFormats()) {
+        if (c.format != format)
+            continue;
+        s.eglWindow = wl_egl_window_create(s.surface, s.width, s.height);
+        // Alpha the program draws is its own business, not the compositor's: the window stays opaque.
+        const EGLint opaque[] = {EGL_PRESENT_OPAQUE_EXT, EGL_TRUE, EGL_NONE};
+        const EGLint* attributes = c.alpha && HasExtension("EGL_EXT_present_opaque") ? opaque : nullptr;
+        s.eglSurface =
+            eglCreateWindowSurface(C().egl, c.config, reinterpret_cast<EGLNativeWindowType>(s.eglWindow), attributes);
+        if (s.eglSurface == EGL_NO_SURFACE) {
+            wl_egl_window_destroy(s.eglWindow);
+            s.eglWindow = nullptr;
+            return false;
+        }
+        s.eglConfig = c.config;
+        rec->pixelFormat = format;
+        return true;
+    }
+    return false;
+}
+
+void* CreateContext(WindowRecord* rec) {
+    if (!rec->wl || !rec->wl->eglConfig || !Ready())
+        return nullptr;
+    // No version asked for: the highest compatibility-profile context the driver has.
+    EGLContext context = eglCreateContext(C().egl, rec->wl->eglConfig, EGL_NO_CONTEXT, nullptr);
+    return context == EGL_NO_CONTEXT ? nullptr : context;
+}
+
+bool MakeCurrent(WindowRecord* rec, void* context) {
+    Connection* c = &C();
+    if (!context) {
+        eglMakeCurrent(c->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        return true;
+    }
+    if (!rec || !rec->wl || rec->wl->eglSurface == EGL_NO_SURFACE)
+        return false;
+    if (!eglMakeCurrent(c->egl, rec->wl->eglSurface, rec->wl->eglSurface, static_cast<EGLContext>(context)))
+        return false;
+    // Frames as fast as the program draws them, as on X11: a swap never waits for the compositor.
+    eglSwapInterval(c->egl, 0);
+    return true;
+}
+
+void DeleteContext(void* context) {
+    if (Ready())
+        eglDestroyContext(C().egl, static_cast<EGLContext>(context));
+}
+
+bool Swap(WindowRecord* rec) {
+    if (!rec->wl || rec->wl->eglSurface == EGL_NO_SURFACE)
+        return false;
+    const bool ok = eglSwapBuffers(C().egl, rec->wl->eglSurface);
+    // A swap that failed because the compositor went away is told by the pump, which ends the program.
+    Pump(false);
+    return ok;
+}
+
+void DestroyDrawable(Surface& s) {
+    Connection* c = &C();
+    if (s.eglSurface != EGL_NO_SURFACE) {
+        // A context still current on the window keeps running without a drawable: drawing the frame in
+        // progress stays harmless.
+        if (eglGetCurrentSurface(EGL_DRAW) == s.eglSurface)
+            eglMakeCurrent(c->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, eglGetCurrentContext());
+        eglDestroySurface(c->egl, s.eglSurface);
+        s.eglSurface = EGL_NO_SURFACE;
+    }
+    if (s.eglWindow) {
+        wl_egl_window_destroy(s.eglWindow);
+        s.eglWindow = nullptr;
+    }
+}
+
+} // namespace wayland
+} // namespace desktop
+} // namespace nembra

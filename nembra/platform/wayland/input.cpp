@@ -1,0 +1,372 @@
+// Keyboard and pointer input turned into desktop messages, the pointer's image and free look.
+#include "nembra/platform/wayland/wayland.h"
+#include "nembra/platform/linux/keys.h"
+
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace nembra {
+inline namespace desktop {
+namespace wayland {
+namespace {
+
+Seat& S() { return C().seat; }
+
+LPARAM PackPoint(int x, int y) { return static_cast<LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16)); }
+
+bool ModifierActive(const char* name) {
+    return S().state && xkb_state_mod_name_is_active(S().state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+}
+
+WPARAM HeldFlags() {
+    WPARAM flags = S().buttons;
+    if (ModifierActive(XKB_MOD_NAME_SHIFT))
+        flags |= MK_SHIFT;
+    if (ModifierActive(XKB_MOD_NAME_CTRL))
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+// A top-level window's client coordinates are its screen coordinates here (see window.cpp).
+void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::uint32_t character = 0) {
+    QueuedMessage queued;
+    queued.msg.hwnd = hwnd;
+    queued.msg.message = message;
+    queued.msg.wParam = wParam;
+    queued.msg.lParam = lParam;
+    queued.msg.time = GetTickCount();
+    queued.msg.pt = {static_cast<int>(S().x), static_cast<int>(S().y)};
+    queued.character = character;
+    P().lastPointer = queued.msg.pt;
+    P().queue.push_back(queued);
+}
+
+// At most one move waits at the end of the queue; it carries the latest position.
+void PostMove(HWND hwnd) {
+    auto& queue = P().queue;
+    const int x = static_cast<int>(std::floor(S().x)), y = static_cast<int>(std::floor(S().y));
+    if (!queue.empty() && queue.back().msg.message == WM_MOUSEMOVE && queue.back().msg.hwnd == hwnd) {
+        queue.back().msg.lParam = PackPoint(x, y);
+        queue.back().msg.wParam = HeldFlags();
+        queue.back().msg.pt = {x, y};
+        P().lastPointer = {x, y};
+        return;
+    }
+    Post(hwnd, WM_MOUSEMOVE, HeldFlags(), PackPoint(x, y));
+}
+
+// Where input goes: the window with the capture, else the one under the pointer.
+HWND PointerTarget() { return P().capture ? P().capture : S().pointerFocus; }
+
+// --- Keyboard ---
+
+void OnKeymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+    Seat& s = S();
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        close(fd);
+        return;
+    }
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (text == MAP_FAILED)
+        return;
+    xkb_keymap* keymap = xkb_keymap_new_from_string(s.xkb, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                    XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, size);
+    if (!keymap)
+        return;
+    xkb_state_unref(s.state);
+    xkb_keymap_unref(s.keymap);
+    s.keymap = keymap;
+    s.state = xkb_state_new(keymap);
+}
+
+void OnKeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
+    S().keyboardFocus = HandleOf(surface);
+}
+
+void OnKeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
+    S().keyboardFocus = 0;
+    std::fill(std::begin(P().keyDown), std::end(P().keyDown), false);
+}
+
+// The virtual-key code as X11 gives it: the keysym of the key's first level, the keypad's digits when
+// Num Lock is on.
+keys::KeyCode VirtualKeyOf(xkb_keycode_t key) {
+    Seat& s = S();
+    const xkb_keysym_t* syms = nullptr;
+    const bool numLock = xkb_state_mod_name_is_active(s.state, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
+    if (numLock && xkb_keymap_key_get_syms_by_level(s.keymap, key, 0, 1, &syms) == 1) {
+        if (syms[0] >= XKB_KEY_KP_0 && syms[0] <= XKB_KEY_KP_9)
+            return {static_cast<UINT>(VK_NUMPAD0 + (syms[0] - XKB_KEY_KP_0)), false};
+        if (syms[0] == XKB_KEY_KP_Decimal || syms[0] == XKB_KEY_KP_Separator)
+            return {VK_DECIMAL, false};
+    }
+    if (xkb_keymap_key_get_syms_by_level(s.keymap, key, 0, 0, &syms) == 1)
+        return keys::VirtualKeyFromKeysym(syms[0]);
+    return {keys::VK_UNKNOWN, false};
+}
+
+void OnKey(void*, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+    Seat& s = S();
+    if (!s.keyboardFocus || !s.state)
+        return;
+    s.inputSerial = serial;
+    const xkb_keycode_t code = key + 8; // evdev to XKB numbering, as X11 keycodes
+    const bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    const keys::KeyCode vk = VirtualKeyOf(code);
+    Platform& p = P();
+    const bool repeat = press && p.keyDown[code & 0xFF];
+    p.keyDown[code & 0xFF] = press;
+    const bool control = ModifierActive(XKB_MOD_NAME_CTRL);
+    const bool alt = ModifierActive(XKB_MOD_NAME_ALT) && !control;
+    const bool system = alt || vk.vk == VK_F1 + 9 || (press && vk.vk == VK_MENU && !control);
+    LPARAM lParam = 1 | ((static_cast<LPARAM>(key) & 0xFF) << 16);
+    if (vk.extended)
+        lParam |= 1L << 24;
+    if (alt)
+        lParam |= 1L << 29;
+    if (repeat || !press)
+        lParam |= 1L << 30;
+    if (!press)
+        lParam |= 1L << 31;
+    std::uint32_t character = 0;
+    if (press) {
+        const std::uint32_t utf32 = xkb_state_key_get_utf32(s.state, code);
+        if (utf32 > 0 && utf32 <= 0xFF)
+            character = utf32; // Latin-1, as the X11 backend gives it
+    }
+    const UINT message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    Post(s.keyboardFocus, message, vk.vk, lParam, character);
+}
+
+void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+                 std::uint32_t locked, std::uint32_t group) {
+    if (S().state)
+        xkb_state_update_mask(S().state, depressed, latched, locked, 0, 0, group);
+}
+
+void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+
+const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
+                                                OnKey,    OnModifiers,     OnRepeatInfo};
+
+// --- Pointer ---
+
+void EndLock() {
+    Seat& s = S();
+    if (s.locked) {
+        zwp_locked_pointer_v1_set_cursor_position_hint(s.locked, wl_fixed_from_double(s.x), wl_fixed_from_double(s.y));
+        if (WindowRecord* rec = FindWindow(s.pointerFocus); rec && rec->wl)
+            wl_surface_commit(rec->wl->surface);
+        zwp_locked_pointer_v1_destroy(s.locked);
+        s.locked = nullptr;
+    }
+    if (s.relative) {
+        zwp_relative_pointer_v1_destroy(s.relative);
+        s.relative = nullptr;
+    }
+}
+
+void OnPointerEnter(void*, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+    Seat& s = S();
+    s.pointerFocus = HandleOf(surface);
+    s.pointerSerial = serial;
+    s.x = wl_fixed_to_double(x);
+    s.y = wl_fixed_to_double(y);
+    ApplyCursor();
+}
+
+void OnPointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {
+    EndLock();
+    S().pointerFocus = 0;
+}
+
+void OnMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    Seat& s = S();
+    s.x = wl_fixed_to_double(x);
+    s.y = wl_fixed_to_double(y);
+    if (HWND target = PointerTarget())
+        PostMove(target);
+}
+
+void OnButton(void*, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+    Seat& s = S();
+    s.inputSerial = serial;
+    const bool press = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    UINT message = 0;
+    WPARAM flag = 0;
+    switch (button) {
+    case BTN_LEFT:
+        message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        flag = MK_LBUTTON;
+        break;
+    case BTN_MIDDLE:
+        message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        flag = MK_MBUTTON;
+        break;
+    case BTN_RIGHT:
+        message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        flag = MK_RBUTTON;
+        break;
+    default: return;
+    }
+    s.buttons = press ? (s.buttons | flag) : (s.buttons & ~flag);
+    if (HWND target = PointerTarget())
+        Post(target, message, HeldFlags(), PackPoint(static_cast<int>(s.x), static_cast<int>(s.y)));
+}
+
+void OnAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
+    if (axis != WL_POINTER_AXIS_VERTICAL_SCROLL || value == 0)
+        return;
+    Seat& s = S();
+    // Whole notches of 120, positive away from the user (Wayland's positive value scrolls down).
+    const int delta = value < 0 ? 120 : -120;
+    const WPARAM wParam = (HeldFlags() & 0xFFFF) | (static_cast<WPARAM>(static_cast<std::uint16_t>(delta)) << 16);
+    if (HWND target = PointerTarget())
+        Post(target, WM_MOUSEWHEEL, wParam, PackPoint(static_cast<int>(s.x), static_cast<int>(s.y)));
+}
+
+void OnFrame(void*, wl_pointer*) {}
+void OnAxisSource(void*, wl_pointer*, std::uint32_t) {}
+void OnAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void OnAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void OnAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+
+const wl_pointer_listener kPointerListener = {OnPointerEnter, OnPointerLeave, OnMotion,     OnButton,
+                                              OnAxis,         OnFrame,        OnAxisSource, OnAxisStop,
+                                              OnAxisDiscrete, OnAxisValue120};
+
+// --- Free look ---
+
+bool MoveWaiting(HWND hwnd) {
+    for (const QueuedMessage& q : P().queue)
+        if (q.msg.message == WM_MOUSEMOVE && q.msg.hwnd == hwnd)
+            return true;
+    return false;
+}
+
+void OnRelativeMotion(void*, zwp_relative_pointer_v1*, std::uint32_t, std::uint32_t, wl_fixed_t dx, wl_fixed_t dy,
+                      wl_fixed_t, wl_fixed_t) {
+    Seat& s = S();
+    if (!s.locked || !s.pointerFocus)
+        return;
+    // The program took the last move and did not warp back: free look is over.
+    if (!s.warped && !MoveWaiting(s.pointerFocus)) {
+        EndLock();
+        return;
+    }
+    s.warped = false;
+    s.x += wl_fixed_to_double(dx);
+    s.y += wl_fixed_to_double(dy);
+    PostMove(s.pointerFocus);
+}
+const zwp_relative_pointer_v1_listener kRelativeListener = {OnRelativeMotion};
+
+void OnSeatCapabilities(void*, wl_seat* seat, std::uint32_t caps) {
+    Seat& s = S();
+    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !s.keyboard) {
+        s.keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(s.keyboard, &kKeyboardListener, nullptr);
+    } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && s.keyboard) {
+        wl_keyboard_destroy(s.keyboard);
+        s.keyboard = nullptr;
+        s.keyboardFocus = 0;
+    }
+    if ((caps & WL_SEAT_CAPABILITY_POINTER) && !s.pointer) {
+        s.pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(s.pointer, &kPointerListener, nullptr);
+    } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && s.pointer) {
+        EndLock();
+        wl_pointer_destroy(s.pointer);
+        s.pointer = nullptr;
+        s.pointerFocus = 0;
+    }
+}
+void OnSeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeatListener = {OnSeatCapabilities, OnSeatName};
+
+} // namespace
+
+void BindSeat(wl_seat* seat) {
+    Seat& s = S();
+    s.seat = seat;
+    s.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    wl_seat_add_listener(seat, &kSeatListener, nullptr);
+}
+
+// A warp is not something a Wayland client may do: while the pointer is over one of the program's
+// windows, the pointer is locked where it is and the program's position is moved instead; relative
+// motion moves it on from there, and the lock ends (with the position as a hint) once the program
+// stops warping. One move message follows the warp, as on the desktop.
+bool WarpPointer(int x, int y) {
+    Connection* c = &C();
+    Seat& s = c->seat;
+    WindowRecord* rec = FindWindow(s.pointerFocus);
+    if (!rec || !rec->wl || !c->constraints || !c->relativePointers || !s.pointer)
+        return false;
+    if (!s.locked) {
+        s.locked = zwp_pointer_constraints_v1_lock_pointer(c->constraints, rec->wl->surface, s.pointer, nullptr,
+                                                           ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
+        s.relative = zwp_relative_pointer_manager_v1_get_relative_pointer(c->relativePointers, s.pointer);
+        zwp_relative_pointer_v1_add_listener(s.relative, &kRelativeListener, nullptr);
+    }
+    s.warped = true;
+    s.x = x;
+    s.y = y;
+    PostMove(rec->handle);
+    wl_display_flush(c->display);
+    return true;
+}
+
+void ForgetWindow(HWND hwnd) {
+    Seat& s = S();
+    if (s.pointerFocus == hwnd) {
+        EndLock();
+        s.pointerFocus = 0;
+    }
+    if (s.keyboardFocus == hwnd)
+        s.keyboardFocus = 0;
+}
+
+// The pointer's image over our windows: the window's class cursor from the cursor theme.
+void ApplyCursor() {
+    Connection* c = &C();
+    Seat& s = c->seat;
+    if (!s.pointer)
+        return;
+    if (!c->cursorTheme) {
+        const char* size = std::getenv("XCURSOR_SIZE");
+        const int pixels = size && std::atoi(size) > 0 ? std::atoi(size) : 24;
+        c->cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels, c->shm);
+        c->cursorSurface = wl_compositor_create_surface(c->compositor);
+    }
+    WindowRecord* rec = FindWindow(s.pointerFocus);
+    const HCURSOR shown = P().shownCursor ? P().shownCursor : (rec ? rec->cursor : 0);
+    wl_cursor* cursor = nullptr;
+    if (c->cursorTheme) {
+        const char* name = CursorShapeName(shown);
+        cursor = wl_cursor_theme_get_cursor(c->cursorTheme, name ? name : "left_ptr");
+        if (!cursor)
+            cursor = wl_cursor_theme_get_cursor(c->cursorTheme, "left_ptr");
+    }
+    if (!cursor || cursor->image_count == 0) {
+        wl_pointer_set_cursor(s.pointer, s.pointerSerial, nullptr, 0, 0); // no theme: the compositor's own
+        return;
+    }
+    wl_cursor_image* image = cursor->images[0];
+    wl_surface_attach(c->cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
+    wl_surface_damage(c->cursorSurface, 0, 0, static_cast<std::int32_t>(image->width),
+                      static_cast<std::int32_t>(image->height));
+    wl_surface_commit(c->cursorSurface);
+    wl_pointer_set_cursor(s.pointer, s.pointerSerial, c->cursorSurface, static_cast<std::int32_t>(image->hotspot_x),
+                          static_cast<std::int32_t>(image->hotspot_y));
+}
+
+} // namespace wayland
+} // namespace desktop
+} // namespace nembra

@@ -1,0 +1,380 @@
+// The message box on Wayland: a dialog toplevel of its owner, drawn into a shared-memory buffer with
+// FreeType, answering to the pointer and to the keyboard as the X11 box does (Y/N, Enter for the
+// focused button, Tab to move, Escape or the close box where the box can be dismissed).
+#include "nembra/platform/wayland/wayland.h"
+#include "nembra/platform/linux/msgbox_rules.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace nembra {
+inline namespace desktop {
+namespace wayland {
+namespace {
+
+using msgbox::Button;
+
+constexpr int kMargin = 16;
+constexpr int kButtonGap = 8;
+constexpr int kFooterPadding = 12;
+constexpr int kPixelSize = 15;
+
+// The user interface face, as fontconfig resolves "sans-serif".
+std::string UiFontFile() {
+    std::string file;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+            file = reinterpret_cast<const char*>(path);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+class Canvas {
+public:
+    Canvas(int width, int height, std::uint32_t fill)
+        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, fill) {}
+    void fill(int x, int y, int w, int h, std::uint32_t rgb) {
+        for (int j = std::max(0, y); j < std::min(height_, y + h); ++j)
+            for (int i = std::max(0, x); i < std::min(width_, x + w); ++i)
+                pixels_[static_cast<std::size_t>(j) * width_ + i] = rgb;
+    }
+    void frame(int x, int y, int w, int h, std::uint32_t rgb) {
+        fill(x, y, w, 1, rgb);
+        fill(x, y + h - 1, w, 1, rgb);
+        fill(x, y, 1, h, rgb);
+        fill(x + w - 1, y, 1, h, rgb);
+    }
+    // Blends a glyph's coverage over the canvas in `rgb`.
+    void glyph(const FT_Bitmap& bitmap, int left, int top, std::uint32_t rgb) {
+        for (unsigned j = 0; j < bitmap.rows; ++j) {
+            for (unsigned i = 0; i < bitmap.width; ++i) {
+                const int x = left + static_cast<int>(i), y = top + static_cast<int>(j);
+                if (x < 0 || y < 0 || x >= width_ || y >= height_)
+                    continue;
+                const unsigned a = bitmap.buffer[j * static_cast<unsigned>(bitmap.pitch) + i];
+                std::uint32_t& d = pixels_[static_cast<std::size_t>(y) * width_ + x];
+                std::uint32_t out = 0;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const unsigned s = (rgb >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+                    out |= ((s * a + b * (255 - a)) / 255) << shift;
+                }
+                d = out;
+            }
+        }
+    }
+    const std::uint32_t* data() const { return pixels_.data(); }
+
+private:
+    int width_, height_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+class Text {
+public:
+    Text() {
+        if (FT_Init_FreeType(&library_) != 0)
+            return;
+        const std::string file = UiFontFile();
+        if (file.empty() || FT_New_Face(library_, file.c_str(), 0, &face_) != 0) {
+            face_ = nullptr;
+            return;
+        }
+        FT_Set_Pixel_Sizes(face_, 0, kPixelSize);
+    }
+    ~Text() {
+        if (face_)
+            FT_Done_Face(face_);
+        if (library_)
+            FT_Done_FreeType(library_);
+    }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    bool ok() const { return face_ != nullptr; }
+    int lineHeight() const { return static_cast<int>(face_->size->metrics.height >> 6); }
+    int ascent() const { return static_cast<int>(face_->size->metrics.ascender >> 6); }
+
+    // Latin-1 text: each byte is its own code point.
+    int width(const std::string& latin1) const {
+        int w = 0;
+        for (unsigned char ch : latin1)
+            if (FT_Load_Char(face_, ch, FT_LOAD_DEFAULT) == 0)
+                w += static_cast<int>(face_->glyph->advance.x >> 6);
+        return w;
+    }
+    void draw(Canvas& canvas, const std::string& latin1, int x, int baseline, std::uint32_t rgb) const {
+        for (unsigned char ch : latin1) {
+            if (FT_Load_Char(face_, ch, FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot g = face_->glyph;
+            canvas.glyph(g->bitmap, x + g->bitmap_left, baseline - g->bitmap_top, rgb);
+            x += static_cast<int>(g->advance.x >> 6);
+        }
+    }
+
+private:
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+// Wraps each paragraph at spaces to maxWidth.
+std::vector<std::string> Wrap(const Text& text, const std::string& latin1, int maxWidth) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= latin1.size()) {
+        const std::size_t end = std::min(latin1.find('\n', start), latin1.size());
+        std::string line;
+        std::size_t at = start;
+        while (at < end) {
+            const std::size_t space = std::min(latin1.find(' ', at), end);
+            const std::string word = latin1.substr(at, space - at);
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (!line.empty() && text.width(joined) > maxWidth) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = joined;
+            }
+            at = space + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+struct Box {
+    Text text;
+    std::vector<Button> buttons;
+    std::vector<std::string> lines;
+    std::string caption;
+    UINT type = 0;
+    int width = 0, height = 0, footerY = 0;
+    std::size_t focus = 0;
+    int answer = 0;
+    bool configured = false;
+    wl_surface* surface = nullptr;
+    xdg_surface* shell = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    wl_buffer* buffer = nullptr;
+    bool shift = false, spaceDown = false;
+    int pressed = -1; // the button under a left-button press, until its release
+};
+
+void Layout(Box& box, const std::string& latin1) {
+    box.lines = Wrap(box.text, latin1, 420);
+    int textWidth = 0;
+    for (const std::string& line : box.lines)
+        textWidth = std::max(textWidth, box.text.width(line));
+    const int lineHeight = box.text.lineHeight() + 2;
+    const int buttonHeight = box.text.lineHeight() + 10;
+    int buttonsWidth = 0;
+    for (Button& b : box.buttons) {
+        b.width = std::max(80, box.text.width(b.label) + 24);
+        b.height = buttonHeight;
+        buttonsWidth += b.width;
+    }
+    buttonsWidth += kButtonGap * static_cast<int>(box.buttons.size() - 1);
+    box.width = std::max({kMargin + textWidth + kMargin, buttonsWidth + 2 * kFooterPadding, 200});
+    box.footerY = kMargin + static_cast<int>(box.lines.size()) * lineHeight + kMargin;
+    box.height = box.footerY + buttonHeight + 2 * kFooterPadding;
+    int x = box.width - kFooterPadding - buttonsWidth;
+    for (Button& b : box.buttons) {
+        b.x = x;
+        b.y = box.footerY + kFooterPadding;
+        x += b.width + kButtonGap;
+    }
+}
+
+void Draw(Box& box) {
+    Canvas canvas(box.width, box.height, 0xFFFFFF);
+    const int lineHeight = box.text.lineHeight() + 2;
+    int y = kMargin + box.text.ascent();
+    for (const std::string& line : box.lines) {
+        box.text.draw(canvas, line, kMargin, y, 0x000000);
+        y += lineHeight;
+    }
+    canvas.fill(0, box.footerY, box.width, box.height - box.footerY, 0xF0F0F0);
+    canvas.fill(0, box.footerY, box.width, 1, 0xDFDFDF);
+    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+        const Button& b = box.buttons[i];
+        canvas.fill(b.x, b.y, b.width, b.height, 0xE1E1E1);
+        canvas.frame(b.x, b.y, b.width, b.height, i == box.focus ? 0x0078D7 : 0xADADAD);
+        const int labelX = b.x + (b.width - box.text.width(b.label)) / 2;
+        const int baseline = b.y + (b.height - box.text.lineHeight()) / 2 + box.text.ascent();
+        box.text.draw(canvas, b.label, labelX, baseline, 0x000000);
+    }
+    wl_buffer* buffer = MakeBuffer(box.width, box.height, canvas.data());
+    if (!buffer)
+        return;
+    wl_surface_attach(box.surface, buffer, 0, 0);
+    wl_surface_damage(box.surface, 0, 0, box.width, box.height);
+    wl_surface_commit(box.surface);
+    if (box.buffer)
+        wl_buffer_destroy(box.buffer);
+    box.buffer = buffer;
+}
+
+void OnConfigure(void* data, xdg_surface* shell, std::uint32_t serial) {
+    xdg_surface_ack_configure(shell, serial);
+    static_cast<Box*>(data)->configured = true;
+}
+const xdg_surface_listener kShellListener = {OnConfigure};
+
+void OnToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
+void OnClose(void* data, xdg_toplevel*) {
+    Box& box = *static_cast<Box*>(data);
+    if (const int cancel = msgbox::CancelAnswer(box.type))
+        box.answer = cancel;
+}
+void OnBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void OnCapabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnClose, OnBounds, OnCapabilities};
+
+// The box reads the keyboard and pointer from the messages the seat posts for its surface.
+constexpr HWND kBoxHandle = 0xFFFFFFF0;
+
+void MoveFocus(Box& box, int step) {
+    const int count = static_cast<int>(box.buttons.size());
+    box.focus = static_cast<std::size_t>((static_cast<int>(box.focus) + step + count) % count);
+    Draw(box);
+}
+
+void OnKey(Box& box, const MSG& msg) {
+    const bool yesNo = (box.type & 0xF) == MB_YESNO;
+    const bool alt = (msg.lParam >> 29) & 1;
+    switch (msg.wParam) {
+    case 'Y':
+        if (yesNo)
+            box.answer = IDYES;
+        break;
+    case 'N':
+        if (yesNo)
+            box.answer = IDNO;
+        break;
+    case VK_RETURN: box.answer = box.buttons[box.focus].answer; break;
+    case VK_TAB: MoveFocus(box, box.shift ? -1 : 1); break;
+    case VK_LEFT: MoveFocus(box, -1); break;
+    case VK_RIGHT: MoveFocus(box, 1); break;
+    case VK_ESCAPE: box.answer = msgbox::CancelAnswer(box.type); break;
+    case VK_F1 + 3:
+        if (alt) // Alt+F4 is the close box
+            box.answer = msgbox::CancelAnswer(box.type);
+        break;
+    default: break;
+    }
+}
+
+void OnMessage(Box& box, const MSG& msg) {
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (msg.wParam == VK_SHIFT)
+            box.shift = true;
+        else if (msg.wParam == VK_SPACE)
+            box.spaceDown = true;
+        else
+            OnKey(box, msg);
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (msg.wParam == VK_SHIFT)
+            box.shift = false;
+        // Space acts on release, as a pushbutton does.
+        if (msg.wParam == VK_SPACE && std::exchange(box.spaceDown, false))
+            box.answer = box.buttons[box.focus].answer;
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+        const int x = static_cast<std::int16_t>(msg.lParam & 0xFFFF), y = static_cast<std::int16_t>(msg.lParam >> 16);
+        int hit = -1;
+        for (std::size_t i = 0; i < box.buttons.size(); ++i)
+            if (box.buttons[i].contains(x, y))
+                hit = static_cast<int>(i);
+        // A button answers when the press and the release were both on it.
+        if (msg.message == WM_LBUTTONDOWN)
+            box.pressed = hit;
+        else if (hit >= 0 && hit == std::exchange(box.pressed, -1))
+            box.answer = box.buttons[static_cast<std::size_t>(hit)].answer;
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace
+
+int RunMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    Connection* c = &C();
+    Box box;
+    box.type = type;
+    box.buttons = msgbox::ButtonsFor(type);
+    box.focus = msgbox::DefaultIndex(type, box.buttons.size());
+    box.caption = caption;
+    if (!box.text.ok()) {
+        msgbox::WriteToStderr(text, caption);
+        return msgbox::DefaultAnswer(type);
+    }
+    Layout(box, text);
+
+    box.surface = wl_compositor_create_surface(c->compositor);
+    wl_surface_set_user_data(box.surface, reinterpret_cast<void*>(static_cast<std::uintptr_t>(kBoxHandle)));
+    box.shell = xdg_wm_base_get_xdg_surface(c->shell, box.surface);
+    xdg_surface_add_listener(box.shell, &kShellListener, &box);
+    box.toplevel = xdg_surface_get_toplevel(box.shell);
+    xdg_toplevel_add_listener(box.toplevel, &kToplevelListener, &box);
+    xdg_toplevel_set_title(box.toplevel, Latin1ToUtf8(caption).c_str());
+    xdg_toplevel_set_app_id(box.toplevel, ProgramName().c_str());
+    xdg_toplevel_set_min_size(box.toplevel, box.width, box.height);
+    xdg_toplevel_set_max_size(box.toplevel, box.width, box.height);
+    if (WindowRecord* ownerRec = FindWindow(owner); ownerRec && ownerRec->wl && ownerRec->wl->toplevel)
+        xdg_toplevel_set_parent(box.toplevel, ownerRec->wl->toplevel);
+    wl_surface_commit(box.surface);
+    while (!box.configured && wl_display_dispatch(c->display) >= 0) {
+    }
+    Draw(box);
+
+    // A modal loop: the box's own input is handled here, the rest waits in the queue for the program.
+    auto& queue = P().queue;
+    std::deque<QueuedMessage> others;
+    while (!box.answer) {
+        Pump(true);
+        while (!queue.empty()) {
+            const QueuedMessage q = queue.front();
+            queue.pop_front();
+            if (q.msg.hwnd == kBoxHandle)
+                OnMessage(box, q.msg);
+            else
+                others.push_back(q); // the program's, for when the box is gone
+        }
+    }
+    queue = std::move(others);
+    ForgetWindow(kBoxHandle);
+    xdg_toplevel_destroy(box.toplevel);
+    xdg_surface_destroy(box.shell);
+    wl_surface_destroy(box.surface);
+    if (box.buffer)
+        wl_buffer_destroy(box.buffer);
+    wl_display_flush(c->display);
+    return box.answer;
+}
+
+} // namespace wayland
+} // namespace desktop
+} // namespace nembra

@@ -1,0 +1,130 @@
+// Internal to the desktop stand-in: the Wayland presentation of its windows. The window tree, the
+// message queue and the other records are the stand-in's own (x11.h for now); this backend gives them
+// surfaces, input and GL, as the X11 one does with X windows and GLX.
+#pragma once
+
+#include "nembra/platform/x11/x11.h"
+
+#include <EGL/egl.h>
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+#include <wayland-egl.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "pointer-constraints-unstable-v1.h"
+#include "relative-pointer-unstable-v1.h"
+#include "xdg-decoration-unstable-v1.h"
+#include "xdg-shell.h"
+
+#include <string>
+
+namespace nembra {
+inline namespace desktop {
+namespace wayland {
+
+using namespace x11;
+
+// What a top-level window is on the compositor: its surface and shell roles, and the GL drawable
+// made for it by SetPixelFormat.
+struct Surface {
+    wl_surface* surface = nullptr;
+    xdg_surface* shell = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    zxdg_toplevel_decoration_v1* decoration = nullptr;
+    wl_egl_window* eglWindow = nullptr;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    EGLConfig eglConfig = nullptr;
+    wl_buffer* buffer = nullptr; // the plain background until GL draws the window
+    int width = 1, height = 1;   // client size
+    bool configured = false;     // the compositor has sent its first configure
+    bool fullscreen = false;
+};
+
+struct Seat {
+    wl_seat* seat = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    wl_pointer* pointer = nullptr;
+    xkb_context* xkb = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
+    HWND keyboardFocus = 0;
+    HWND pointerFocus = 0;
+    std::uint32_t pointerSerial = 0; // of the last enter, for the cursor image
+    std::uint32_t inputSerial = 0;   // of the last button or key, for requests that need one
+    double x = 0, y = 0;             // pointer, in the focused surface's coordinates
+    WPARAM buttons = 0;              // MK_ flags of the buttons held
+    // Free look: while the pointer is locked the program's warps move this position and relative
+    // motion moves it on; the lock ends with a position hint once the program stops warping.
+    zwp_locked_pointer_v1* locked = nullptr;
+    zwp_relative_pointer_v1* relative = nullptr;
+    bool warped = false; // SetCursorPos since the last move the program took
+};
+
+struct Connection {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    xdg_wm_base* shell = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
+    zwp_pointer_constraints_v1* constraints = nullptr;
+    zwp_relative_pointer_manager_v1* relativePointers = nullptr;
+    wl_output* output = nullptr;
+    int outputWidth = 0, outputHeight = 0; // the current mode of the first output
+    Seat seat;
+    wl_cursor_theme* cursorTheme = nullptr;
+    wl_surface* cursorSurface = nullptr;
+    EGLDisplay egl = EGL_NO_DISPLAY;
+    bool eglReady = false;
+};
+
+// The connection, or nullptr when the Wayland backend is not the one in use: what the rest of the
+// stand-in asks before it takes the Wayland path.
+Connection* Wl();
+// The connection itself, for the backend's own code (which runs only once it is connected).
+Connection& C();
+
+// Connects to the compositor WAYLAND_DISPLAY names; on failure says why in `why` and returns false.
+bool Connect(std::string& why);
+
+// Takes every pending Wayland event and turns it into queued messages; with `block`, waits until at
+// least one event came first. A lost connection ends the program, as a lost X server does.
+void Pump(bool block);
+
+// The window a surface of ours stands for (its handle is the surface's user data); 0 for another.
+HWND HandleOf(wl_surface* surface);
+
+// Native side of the window services (window.cpp).
+bool CreateToplevel(WindowRecord* rec, int width, int height);
+void DestroyToplevel(WindowRecord* rec);
+void Show(WindowRecord* rec);
+void Hide(WindowRecord* rec);
+void SetTitle(WindowRecord* rec);
+void Resize(WindowRecord* rec, int width, int height);
+// The compositor (re)sized the window; the GL drawable follows and the window hears WM_SIZE.
+void Configured(WindowRecord* rec, int width, int height);
+
+// Input (input.cpp).
+void BindSeat(wl_seat* seat);
+void ReleaseSeat();
+bool WarpPointer(int x, int y);
+void ApplyCursor();
+void ForgetWindow(HWND hwnd); // the window is going: no focus, lock or capture refers to it any more
+
+// GL on EGL (egl.cpp).
+int ChoosePixelFormat(WindowRecord* rec, const PIXELFORMATDESCRIPTOR& request);
+bool SetPixelFormat(WindowRecord* rec, int format);
+void* CreateContext(WindowRecord* rec);
+bool MakeCurrent(WindowRecord* rec, void* context);
+void DeleteContext(void* context);
+bool Swap(WindowRecord* rec);
+void DestroyDrawable(Surface& s);
+
+// A wl_shm buffer of width x height pixels (XRGB, top row first) holding `pixels`.
+wl_buffer* MakeBuffer(int width, int height, const std::uint32_t* pixels);
+
+int RunMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+} // namespace wayland
+} // namespace desktop
+} // namespace nembra

@@ -1,0 +1,211 @@
+// Top-level windows as xdg-shell toplevels.
+//
+// A Wayland client cannot place its own window: the compositor does, so a window's screen position is
+// taken as (0, 0) and its client coordinates are its screen coordinates. A captioned window asks for a
+// server-side frame (xdg-decoration); a window without a caption that covers the output goes full
+// screen, as on X11.
+#include "nembra/platform/wayland/wayland.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace nembra {
+inline namespace desktop {
+namespace wayland {
+namespace {
+
+void OnShellConfigure(void* data, xdg_surface* shell, std::uint32_t serial) {
+    xdg_surface_ack_configure(shell, serial);
+    auto* s = static_cast<Surface*>(data);
+    s->configured = true;
+}
+const xdg_surface_listener kShellSurfaceListener = {OnShellConfigure};
+
+void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+    // 0 x 0 leaves the size to the window; anything else is the size the compositor gives it (full
+    // screen, or a tile).
+    auto* s = static_cast<Surface*>(data);
+    if (width <= 0 || height <= 0)
+        return;
+    if (WindowRecord* rec = FindWindow(HandleOf(s->surface)))
+        Configured(rec, width, height);
+}
+
+void OnToplevelClose(void* data, xdg_toplevel*) {
+    // The close box: a request, handled like the system menu's Close (as WM_DELETE_WINDOW on X11).
+    auto* s = static_cast<Surface*>(data);
+    MSG msg{};
+    msg.hwnd = HandleOf(s->surface);
+    msg.message = WM_SYSCOMMAND;
+    msg.wParam = SC_CLOSE;
+    msg.time = GetTickCount();
+    msg.pt = P().lastPointer;
+    P().queue.push_back({msg, 0});
+}
+void OnBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void OnCapabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, OnBounds, OnCapabilities};
+
+std::uint32_t Background(const WindowRecord* rec) {
+    bool known = false;
+    const std::uint32_t rgb = BrushColor(rec->cls->info.hbrBackground, &known);
+    return known ? rgb : 0x000000;
+}
+
+// Until GL draws into it, a window shows its class background (and a surface needs a buffer to be
+// shown at all).
+void AttachBackground(WindowRecord* rec) {
+    Surface& s = *rec->wl;
+    if (s.eglSurface != EGL_NO_SURFACE)
+        return;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(s.width) * s.height, Background(rec));
+    wl_buffer* buffer = MakeBuffer(s.width, s.height, pixels.data());
+    if (!buffer)
+        return;
+    wl_surface_attach(s.surface, buffer, 0, 0);
+    wl_surface_damage(s.surface, 0, 0, s.width, s.height);
+    if (s.buffer)
+        wl_buffer_destroy(s.buffer);
+    s.buffer = buffer;
+}
+
+} // namespace
+
+wl_buffer* MakeBuffer(int width, int height, const std::uint32_t* pixels) {
+    Connection* c = &C();
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t size = stride * static_cast<std::size_t>(height);
+    const int fd = memfd_create("nembra-buffer", MFD_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    std::memcpy(data, pixels, size);
+    munmap(data, size);
+    wl_shm_pool* pool = wl_shm_create_pool(c->shm, fd, static_cast<std::int32_t>(size));
+    wl_buffer* buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    // The compositor keeps reading a buffer until it lets go; ours are replaced, never written again.
+    static const wl_buffer_listener kRelease = {[](void*, wl_buffer*) {}};
+    wl_buffer_add_listener(buffer, &kRelease, nullptr);
+    return buffer;
+}
+
+bool CreateToplevel(WindowRecord* rec, int width, int height) {
+    Connection* c = &C();
+    auto s = std::make_shared<Surface>();
+    s->width = width;
+    s->height = height;
+    s->surface = wl_compositor_create_surface(c->compositor);
+    wl_surface_set_user_data(s->surface, reinterpret_cast<void*>(static_cast<std::uintptr_t>(rec->handle)));
+    s->shell = xdg_wm_base_get_xdg_surface(c->shell, s->surface);
+    xdg_surface_add_listener(s->shell, &kShellSurfaceListener, s.get());
+    s->toplevel = xdg_surface_get_toplevel(s->shell);
+    xdg_toplevel_add_listener(s->toplevel, &kToplevelListener, s.get());
+    xdg_toplevel_set_app_id(s->toplevel, ProgramName().c_str());
+    rec->wl = s;
+    SetTitle(rec);
+
+    const bool caption = (rec->style & WS_CAPTION) == WS_CAPTION;
+    if (c->decorations) {
+        s->decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c->decorations, s->toplevel);
+        zxdg_toplevel_decoration_v1_set_mode(s->decoration, caption ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
+                                                                    : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+    }
+    const bool coversOutput = c->outputWidth > 0 && width >= c->outputWidth && height >= c->outputHeight;
+    if (!caption && coversOutput) {
+        s->fullscreen = true;
+        xdg_toplevel_set_fullscreen(s->toplevel, nullptr);
+    } else if (!(rec->style & WS_THICKFRAME)) {
+        // A window without a sizing border keeps its size (as WM_NORMAL_HINTS min = max on X11).
+        xdg_toplevel_set_min_size(s->toplevel, width, height);
+        xdg_toplevel_set_max_size(s->toplevel, width, height);
+    }
+    // The first commit, without a buffer, asks for the first configure.
+    wl_surface_commit(s->surface);
+    return true;
+}
+
+void SetTitle(WindowRecord* rec) {
+    if (rec->wl && rec->wl->toplevel)
+        xdg_toplevel_set_title(rec->wl->toplevel, Latin1ToUtf8(rec->title.c_str()).c_str());
+}
+
+void Show(WindowRecord* rec) {
+    Connection* c = &C();
+    Surface& s = *rec->wl;
+    // A surface may have a buffer only once its first configure is answered.
+    while (!s.configured)
+        if (wl_display_dispatch(c->display) < 0)
+            break;
+    AttachBackground(rec);
+    wl_surface_commit(s.surface);
+    wl_display_flush(c->display);
+}
+
+void Hide(WindowRecord* rec) {
+    Surface& s = *rec->wl;
+    wl_surface_attach(s.surface, nullptr, 0, 0);
+    wl_surface_commit(s.surface);
+    wl_display_flush(C().display);
+}
+
+void Resize(WindowRecord* rec, int width, int height) {
+    Surface& s = *rec->wl;
+    if (!s.fullscreen && !(rec->style & WS_THICKFRAME)) {
+        xdg_toplevel_set_min_size(s.toplevel, width, height);
+        xdg_toplevel_set_max_size(s.toplevel, width, height);
+    }
+    Configured(rec, width, height);
+    wl_surface_commit(s.surface);
+}
+
+void Configured(WindowRecord* rec, int width, int height) {
+    Surface& s = *rec->wl;
+    if (width == s.width && height == s.height)
+        return;
+    s.width = width;
+    s.height = height;
+    if (s.eglWindow)
+        wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
+    else if (s.buffer)
+        AttachBackground(rec);
+    rec->invalid = true;
+    SendMessageA(rec->handle, WM_SIZE, 0, static_cast<LPARAM>((width & 0xFFFF) | ((height & 0xFFFF) << 16)));
+}
+
+void DestroyToplevel(WindowRecord* rec) {
+    if (!rec->wl)
+        return;
+    ForgetWindow(rec->handle);
+    Surface& s = *rec->wl;
+    DestroyDrawable(s);
+    if (s.decoration)
+        zxdg_toplevel_decoration_v1_destroy(s.decoration);
+    if (s.toplevel)
+        xdg_toplevel_destroy(s.toplevel);
+    if (s.shell)
+        xdg_surface_destroy(s.shell);
+    if (s.buffer)
+        wl_buffer_destroy(s.buffer);
+    wl_surface_destroy(s.surface);
+    s = Surface{};
+    wl_display_flush(C().display);
+}
+
+} // namespace wayland
+} // namespace desktop
+} // namespace nembra

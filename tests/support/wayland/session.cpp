@@ -1,0 +1,365 @@
+#include "wayland/session.h"
+#include "driver.h"
+
+#include "virtual-keyboard.h"
+#include "virtual-pointer.h"
+
+#include <nlohmann/json.hpp>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace driver {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr unsigned kNobody = 65534;
+
+std::uint32_t Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
+// The first file in dir whose name starts with prefix (and is not a lock file).
+std::string FindIn(const std::string& dir, const std::string& prefix) {
+    std::string found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.rfind(prefix, 0) == 0 && name.find(".lock") == std::string::npos)
+                found = dir + "/" + name;
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+void Sleep() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+} // namespace
+
+struct SwaySession::Input {
+    wl_display* display = nullptr;
+    wl_seat* seat = nullptr;
+    zwlr_virtual_pointer_manager_v1* pointers = nullptr;
+    zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
+    zwlr_virtual_pointer_v1* pointer = nullptr;
+    zwp_virtual_keyboard_v1* keyboard = nullptr;
+    xkb_context* xkb = nullptr;
+    xkb_keymap* keymap = nullptr;
+};
+
+SwaySession::SwaySession(int width, int height) : width_(width), height_(height) {
+    char dir[] = "/tmp/nembra-sway-XXXXXX";
+    if (!mkdtemp(dir))
+        throw std::runtime_error("sway: cannot make a runtime directory");
+    runtimeDir_ = dir;
+    const bool root = geteuid() == 0;
+    if (root && chown(dir, kNobody, kNobody) != 0)
+        throw std::runtime_error("sway: cannot hand the runtime directory to the unprivileged user");
+    const std::string config = runtimeDir_ + "/config";
+    {
+        std::ofstream out(config);
+        out << "xwayland disable\n"
+            << "output HEADLESS-1 resolution " << width << "x" << height << " position 0 0\n"
+            << "seat * pointer_constraint enable\n"
+            << "default_border normal\n";
+    }
+    chmod(config.c_str(), 0644);
+
+    const int pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("sway: fork failed");
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+        setenv("WLR_BACKENDS", "headless", 1);
+        setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+        setenv("WLR_HEADLESS_OUTPUTS", "1", 1);
+        setenv("WLR_RENDERER", "pixman", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SWAYSOCK");
+        const std::string log = runtimeDir_ + "/sway.log";
+        if (FILE* f = std::fopen(log.c_str(), "w")) {
+            dup2(fileno(f), 1);
+            dup2(fileno(f), 2);
+        }
+        if (root)
+            execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c",
+                   config.c_str(), static_cast<char*>(nullptr));
+        else
+            execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pid_ = pid;
+
+    // Ready when both its sockets are there and a client gets through.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    auto* in = new Input;
+    input_ = in;
+    while (Clock::now() < deadline && running()) {
+        socketPath_ = FindIn(runtimeDir_, "wayland-");
+        ipcPath_ = FindIn(runtimeDir_, "sway-ipc.");
+        if (!socketPath_.empty() && !ipcPath_.empty() && (in->display = wl_display_connect(socketPath_.c_str())))
+            break;
+        Sleep();
+    }
+    if (!in->display) {
+        kill();
+        throw std::runtime_error("sway did not start (log in " + runtimeDir_ + "/sway.log)");
+    }
+    wl_registry* registry = wl_display_get_registry(in->display);
+    static const wl_registry_listener kListener = {
+        [](void* data, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
+            auto* input = static_cast<Input*>(data);
+            if (std::strcmp(interface, wl_seat_interface.name) == 0)
+                input->seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+            else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+                input->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
+                    wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+            else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
+                input->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
+                    wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry_add_listener(registry, &kListener, in);
+    wl_display_roundtrip(in->display);
+    if (!in->seat || !in->pointers || !in->keyboards) {
+        kill();
+        throw std::runtime_error("sway offers no virtual input");
+    }
+    in->pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(in->pointers, in->seat);
+    in->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(in->keyboards, in->seat);
+    // The keyboard's layout: XKB's defaults (evdev rules, US layout), given to the compositor as text.
+    in->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    in->keymap = xkb_keymap_new_from_names(in->xkb, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    char* text = xkb_keymap_get_as_string(in->keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    const std::size_t size = std::strlen(text) + 1;
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, text, size) != static_cast<ssize_t>(size)) {
+        kill();
+        throw std::runtime_error("sway: cannot hand over the keymap");
+    }
+    std::free(text);
+    zwp_virtual_keyboard_v1_keymap(in->keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                   static_cast<std::uint32_t>(size));
+    close(fd);
+    roundtrip();
+}
+
+SwaySession::~SwaySession() {
+    if (input_) {
+        if (input_->display)
+            wl_display_disconnect(input_->display);
+        if (input_->keymap)
+            xkb_keymap_unref(input_->keymap);
+        if (input_->xkb)
+            xkb_context_unref(input_->xkb);
+        delete input_;
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (running() && Clock::now() < deadline)
+            Sleep();
+        kill();
+    }
+    const std::string remove = "rm -rf '" + runtimeDir_ + "'";
+    if (std::system(remove.c_str()) != 0)
+        std::fprintf(stderr, "sway: could not remove %s\n", runtimeDir_.c_str());
+}
+
+std::vector<std::string> SwaySession::environment() const {
+    const std::string name = socketPath_.substr(socketPath_.rfind('/') + 1);
+    return {"WAYLAND_DISPLAY=" + name, "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY"};
+}
+
+bool SwaySession::running() {
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void SwaySession::kill() {
+    if (pid_ <= 0)
+        return;
+    // setpriv execs sway in place, so the process is the compositor itself.
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+void SwaySession::roundtrip() {
+    if (input_ && input_->display)
+        wl_display_roundtrip(input_->display);
+}
+
+std::string SwaySession::swaymsg(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"swaymsg", "-s", ipcPath_, "-r"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child(argv);
+    child.wait(std::chrono::seconds(30));
+    return child.stdoutText();
+}
+
+namespace {
+
+void FindNodes(const nlohmann::json& node, const std::string& title, std::vector<nlohmann::json>& out) {
+    if (node.contains("name") && node["name"].is_string() && node["name"] == title && node.contains("pid") &&
+        node["visible"] == true)
+        out.push_back(node);
+    for (const char* key : {"nodes", "floating_nodes"})
+        if (node.contains(key))
+            for (const auto& child : node[key])
+                FindNodes(child, title, out);
+}
+
+} // namespace
+
+std::optional<SwaySession::Window> SwaySession::waitForWindow(const std::string& titleUtf8,
+                                                              std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    do {
+        const std::string tree = swaymsg({"-t", "get_tree"});
+        std::vector<nlohmann::json> found;
+        try {
+            FindNodes(nlohmann::json::parse(tree), titleUtf8, found);
+        } catch (const nlohmann::json::exception&) {
+        }
+        if (!found.empty()) {
+            const auto& n = found.front();
+            Window w;
+            w.id = n["id"].get<long>();
+            w.outerX = n["rect"]["x"].get<int>();
+            w.outerY = n["rect"]["y"].get<int>();
+            w.outerWidth = n["rect"]["width"].get<int>();
+            w.outerHeight = n["rect"]["height"].get<int>();
+            // The content inside the frame: sway's frame is a border of equal width all round with the
+            // title bar above (window_rect's own offset lags behind the frame sway draws).
+            w.width = n["window_rect"]["width"].get<int>();
+            w.height = n["window_rect"]["height"].get<int>();
+            const int border = (w.outerWidth - w.width) / 2;
+            w.x = w.outerX + border;
+            w.y = w.outerY + w.outerHeight - w.height - border;
+            w.fullscreen = n.value("fullscreen_mode", 0) != 0;
+            w.focused = n.value("focused", false);
+            if (n.contains("app_id") && n["app_id"].is_string())
+                w.appId = n["app_id"].get<std::string>();
+            if (w.width > 0 && w.height > 0)
+                return w;
+        }
+        if (!running())
+            return std::nullopt;
+        Sleep();
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+}
+
+bool SwaySession::waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    do {
+        if (!waitForWindow(titleUtf8, std::chrono::milliseconds(0)))
+            return true;
+        Sleep();
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+bool SwaySession::closeWindow(const std::string& titleUtf8) {
+    const std::string answer = swaymsg({"[title=\"^" + titleUtf8 + "$\"]", "kill"});
+    return answer.find("\"success\": true") != std::string::npos;
+}
+
+std::vector<std::uint8_t> SwaySession::captureRgb(int x, int y, int width, int height) {
+    const std::string geometry =
+        std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" + std::to_string(height);
+    std::vector<std::string> env = environment();
+    ChildProcess grim({"grim", "-t", "ppm", "-g", geometry, "-"}, env);
+    if (grim.wait(std::chrono::seconds(30)) != 0)
+        return {};
+    // A binary PPM: "P6", width, height, maxval, one whitespace, then the rows.
+    const std::string out = grim.stdoutText();
+    int w = 0, h = 0, maxval = 0, consumed = 0;
+    if (std::sscanf(out.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3 || w != width || h != height ||
+        maxval != 255)
+        return {};
+    const std::size_t start = static_cast<std::size_t>(consumed) + 1;
+    const std::size_t size = static_cast<std::size_t>(w) * h * 3;
+    if (out.size() < start + size)
+        return {};
+    return std::vector<std::uint8_t>(out.begin() + static_cast<long>(start),
+                                     out.begin() + static_cast<long>(start + size));
+}
+
+void SwaySession::movePointer(int x, int y) {
+    zwlr_virtual_pointer_v1_motion_absolute(input_->pointer, Now(), static_cast<std::uint32_t>(x),
+                                            static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width_),
+                                            static_cast<std::uint32_t>(height_));
+    zwlr_virtual_pointer_v1_frame(input_->pointer);
+    roundtrip();
+}
+
+namespace {
+constexpr std::uint32_t kButtons[] = {0x110, 0x112, 0x111}; // BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
+}
+
+void SwaySession::buttonDown(int button) {
+    zwlr_virtual_pointer_v1_button(input_->pointer, Now(), kButtons[(button - 1) % 3], 1);
+    zwlr_virtual_pointer_v1_frame(input_->pointer);
+    roundtrip();
+}
+
+void SwaySession::buttonUp(int button) {
+    zwlr_virtual_pointer_v1_button(input_->pointer, Now(), kButtons[(button - 1) % 3], 0);
+    zwlr_virtual_pointer_v1_frame(input_->pointer);
+    roundtrip();
+}
+
+// The key whose first level gives the keysym, in evdev numbering.
+std::uint32_t SwaySession::keycodeOf(const std::string& keysymName) {
+    const xkb_keysym_t wanted = xkb_keysym_from_name(keysymName.c_str(), XKB_KEYSYM_NO_FLAGS);
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(input_->keymap); key <= xkb_keymap_max_keycode(input_->keymap);
+         ++key) {
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(input_->keymap, key, 0, 0, &syms) == 1 && syms[0] == wanted)
+            return key - 8;
+    }
+    throw std::runtime_error("no key gives the keysym " + keysymName);
+}
+
+void SwaySession::keyDown(const std::string& keysymName) {
+    zwp_virtual_keyboard_v1_key(input_->keyboard, Now(), keycodeOf(keysymName), WL_KEYBOARD_KEY_STATE_PRESSED);
+    roundtrip();
+}
+
+void SwaySession::keyUp(const std::string& keysymName) {
+    zwp_virtual_keyboard_v1_key(input_->keyboard, Now(), keycodeOf(keysymName), WL_KEYBOARD_KEY_STATE_RELEASED);
+    roundtrip();
+}
+
+void SwaySession::tapKey(const std::string& keysymName) {
+    keyDown(keysymName);
+    keyUp(keysymName);
+}
+
+} // namespace driver
