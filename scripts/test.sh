@@ -18,6 +18,8 @@ run_tests dev "$build" "$@"
 
 # The figures of the long runs: the soak's readings and the storm's rounds.
 grep -h '^\(soak\|storm\): ' "$build/Testing/Temporary/LastTest.log" || true
+# The demo's frame rate on Wayland as a share of X11's, on this machine in this run (a figure, not a test).
+scripts/wayland-ratio.sh "$build/bin/demo_frames" 300
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails
 # it. The soak is shortened there (the preset's NEMBRA_SOAK_FRAMES): it looks for growth, which the
@@ -25,7 +27,9 @@ grep -h '^\(soak\|storm\): ' "$build/Testing/Temporary/LastTest.log" || true
 # preset's sanitizer options are what they are.
 asan=$(realpath -m "${NEMBRA_ASAN_BUILD_DIR:-build-asan}")
 configure_and_build asan "$asan"
-run_tests asan "$asan"
+# NOTE: the Wayland registrations stay out of this pass until they have been seen clean under the
+# sanitizers (Mesa's EGL and libwayland may need suppressions of their own).
+run_tests asan "$asan" -LE wayland
 
 # Every parser fuzzed for a minute from its seeds (clang, build-fuzz/); a crash fails the run.
 fuzz/run.sh 60 "$(realpath -m "${NEMBRA_FUZZ_BUILD_DIR:-build-fuzz}")"

@@ -95,6 +95,10 @@ TEST(WindowSetting, BeforeAnyWindowRecordsTheChoiceAndMakesNoList) {
 }
 
 TEST(WindowSetting, FreeLookTakesTheTickAndCentresTheCursor) {
+    // A Wayland program cannot warp the pointer: there free look locks it over the window and moves
+    // its own position (a pointer there is needed first), which wayland_test's drag exercises instead.
+    if (const char* backend = std::getenv("NEMBRA_TEST_BACKEND"); backend && std::string(backend) == "wayland")
+        GTEST_SKIP() << "the pointer is warped only on X11";
     win::SetCursorPos(300, 200);
     MOUSEFREE = true;
     WIDTH = 640;

@@ -1,5 +1,9 @@
-// gtest main for suites that need a display: each test process gets its own Xvfb.
+// gtest main for suites that need a display: each test process gets its own Xvfb, or, with
+// NEMBRA_TEST_BACKEND=wayland (the suites' Wayland registration), its own sway.
 #include "driver.h"
+#ifdef NEMBRA_TEST_WAYLAND
+#include "wayland/session.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
 int main(int argc, char** argv) {
     // Death-test children are re-executed, so they start clean instead of forking a process
@@ -23,6 +28,28 @@ int main(int argc, char** argv) {
     // re-execution); its DISPLAY is inherited. Test discovery only lists names and needs none.
     std::unique_ptr<driver::XvfbServer> server;
     const char* inherited = std::getenv("NEMBRA_TEST_XVFB");
+#ifdef NEMBRA_TEST_WAYLAND
+    std::unique_ptr<driver::SwaySession> sway;
+    const char* backend = std::getenv("NEMBRA_TEST_BACKEND");
+    if (backend && std::strcmp(backend, "wayland") == 0 && (!inherited || !*inherited) && !listingOnly) {
+        try {
+            sway = std::make_unique<driver::SwaySession>(1024, 768);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        for (const std::string& entry : sway->environment()) {
+            const auto equals = entry.find('=');
+            if (equals == std::string::npos)
+                unsetenv(entry.c_str());
+            else
+                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+        setenv("NEMBRA_PLATFORM", "wayland", 1);
+        setenv("NEMBRA_TEST_XVFB", "1", 1); // death-test children inherit this compositor
+        inherited = "1";
+    }
+#endif
     if ((!inherited || !*inherited) && !listingOnly) {
         try {
             server = std::make_unique<driver::XvfbServer>(1024, 768);
