@@ -19,7 +19,7 @@ run_tests dev "$build" "$@"
 # The figures of the long runs: the soak's readings and the storm's rounds.
 grep -h '^\(soak\|storm\): ' "$build/Testing/Temporary/LastTest.log" || true
 # The demo's frame rate on Wayland as a share of X11's, on this machine in this run (a figure, not a test).
-scripts/wayland-ratio.sh "$build/bin/demo_frames" 300
+scripts/wayland-ratio.sh "$build/bin/demo_frames" 100
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails
 # it. The soak is shortened there (the preset's NEMBRA_SOAK_FRAMES): it looks for growth, which the
