@@ -1,19 +1,26 @@
 // The demo on Wayland, end to end, under a private sway: the question answered both ways, the four
 // columns drawn, a drag, Escape and the close request; a compositor that dies mid-frame; and how a
 // program picks its backend.
+#include "curfiles.h"
 #include "demo.h"
 #include "driver.h"
+#include "tempdir.h"
 #include "wayland/session.h"
+
+#include "nembra/platform/win.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace demotest;
+namespace cur = testsupport::cur;
 
 constexpr const char* kQuestion = "Video!";
 
@@ -184,6 +191,69 @@ TEST(BackendChoice, WaylandDisplayOrForcedPlatformDecides) {
         EXPECT_EQ(box.stdoutText(), "1\n");
         EXPECT_EQ(box.stderrText(), c.stderrText);
     }
+}
+
+// A cursor file on the program's own window: the pointer shows its picture with the file's hot spot
+// (read back from the output with the pointer drawn in).
+TEST(WaylandCursor, AFileCursorShowsUnderThePointerWithItsHotSpot) {
+    driver::SwaySession sway(640, 480);
+    sway.exportEnvironment();
+    setenv("NEMBRA_PLATFORM", "wayland", 1);
+    setenv("XCURSOR_SIZE", "32", 1);
+
+    // Opaque magenta, 32 x 32, pointing at (5, 7).
+    const cur::Bytes bytes = cur::Directory(
+        cur::kCursor,
+        {cur::Entry{cur::Dib{32, 32, 32, {}, std::vector<std::uint32_t>(32 * 32, 0xFFFF00FF)}.Build(), 5, 7}});
+    const std::string path = (testsupport::TempDir() / "magenta.cur").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const win::HCURSOR cursor = win::LoadCursorFromFileA(path.c_str());
+    ASSERT_NE(cursor, 0u);
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = win::DefWindowProcA;
+    wc.hCursor = cursor;
+    wc.hbrBackground = win::GetSysColorBrush(win::COLOR_BTNFACE);
+    wc.lpszClassName = "CursorProbe";
+    ASSERT_NE(win::RegisterClassA(&wc), 0);
+    const win::HWND hwnd =
+        win::CreateWindowExA(0, "CursorProbe", "Cursor probe", win::WS_POPUP, 0, 0, 200, 200, 0, 0, 0, nullptr);
+    ASSERT_NE(hwnd, 0u);
+    win::ShowWindow(hwnd, win::SW_SHOW);
+    const auto window = sway.waitForWindow("Cursor probe", 30s);
+    ASSERT_TRUE(window);
+
+    // The pointer goes over the window; the cursor is set when the window hears of it.
+    const int px = window->x + 100, py = window->y + 100;
+    sway.movePointer(px, py);
+    bool moved = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         !moved && std::chrono::steady_clock::now() < deadline;) {
+        win::MSG msg{};
+        if (win::GetMessageA(&msg, 0, 0, 0) <= 0)
+            break;
+        moved = msg.message == win::WM_MOUSEMOVE && msg.hwnd == hwnd;
+        win::DispatchMessageA(&msg);
+    }
+    ASSERT_TRUE(moved) << "the window never heard of the pointer";
+
+    // The picture's corner stands at the pointer less the hot spot.
+    const int left = px - 5, top = py - 7;
+    bool shown = false;
+    std::vector<std::uint8_t> rgb;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         !shown && std::chrono::steady_clock::now() < deadline;) {
+        rgb = sway.captureRgb(left - 2, top - 2, 36, 36, true);
+        auto at = [&](int x, int y) {
+            const std::size_t i = (static_cast<std::size_t>(y + 2) * 36 + (x + 2)) * 3;
+            return std::array<int, 3>{rgb[i], rgb[i + 1], rgb[i + 2]};
+        };
+        shown = !rgb.empty() && at(0, 0) == std::array<int, 3>{255, 0, 255} &&
+                at(31, 31) == std::array<int, 3>{255, 0, 255} && at(-1, -1) == std::array<int, 3>{240, 240, 240} &&
+                at(32, 32) == std::array<int, 3>{240, 240, 240};
+    }
+    EXPECT_TRUE(shown) << "no 32 x 32 magenta picture at the pointer less its hot spot";
+    win::DestroyWindow(hwnd);
 }
 
 } // namespace

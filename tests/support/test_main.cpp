@@ -38,17 +38,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
         }
-        for (const std::string& entry : sway->environment()) {
-            const auto equals = entry.find('=');
-            if (equals == std::string::npos)
-                unsetenv(entry.c_str());
-            else
-                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
+        sway->exportEnvironment();
         setenv("NEMBRA_PLATFORM", "wayland", 1);
-        // The soak's second run, here, is a fifth as long as its X11 run (unless asked otherwise): long
-        // enough to see growth, short enough for the whole suite to stay within CI's time.
-        setenv("NEMBRA_SOAK_FRAMES", "20000", 0);
         setenv("NEMBRA_TEST_XVFB", "1", 1); // death-test children inherit this compositor
         inherited = "1";
     }

@@ -85,6 +85,23 @@ KeyCode VirtualKeyFromKeysym(std::uint32_t sym) {
     }
 }
 
+LPARAM KeyData(unsigned scanCode, KeyCode key, bool alt, bool repeat, bool release) {
+    LPARAM lParam = 1 | ((static_cast<LPARAM>(scanCode) & 0xFF) << 16);
+    if (key.extended)
+        lParam |= 1L << 24;
+    if (alt)
+        lParam |= 1L << 29;
+    if (repeat || release)
+        lParam |= 1L << 30;
+    if (release)
+        lParam |= 1L << 31;
+    return lParam;
+}
+
+bool IsSystemKey(UINT vk, bool alt, bool control, bool press) {
+    return alt || vk == VK_F1 + 9 || (press && vk == VK_MENU && !control);
+}
+
 } // namespace keys
 } // namespace desktop
 } // namespace nembra

@@ -19,6 +19,15 @@ struct KeyCode {
 // Virtual-key code of a keysym from the keyboard's first level.
 KeyCode VirtualKeyFromKeysym(std::uint32_t sym);
 
+// The lParam of a key message: repeat count 1, the scan code, the extended-key flag, Alt held (the
+// context code), the key's previous state (down for a repeat, and for every release) and, for a
+// release, the transition flag. `alt` means Alt without Ctrl.
+LPARAM KeyData(unsigned scanCode, KeyCode key, bool alt, bool repeat, bool release);
+
+// A key message of the system kind (WM_SYSKEYDOWN, WM_SYSKEYUP): Alt held, F10, or Alt itself
+// pressed without Ctrl.
+bool IsSystemKey(UINT vk, bool alt, bool control, bool press);
+
 } // namespace keys
 } // namespace desktop
 } // namespace nembra

@@ -158,10 +158,9 @@ void DeleteContext(void* context) {
 bool Swap(WindowRecord* rec) {
     if (!rec->wl || rec->wl->eglSurface == EGL_NO_SURFACE)
         return false;
-    const bool ok = eglSwapBuffers(C().egl, rec->wl->eglSurface);
-    // A swap that failed because the compositor went away is told by the pump, which ends the program.
-    Pump(false);
-    return ok;
+    // A swap that failed because the compositor went away is told by the next message pump, which ends
+    // the program.
+    return eglSwapBuffers(C().egl, rec->wl->eglSurface);
 }
 
 void DestroyDrawable(Surface& s) {

@@ -16,8 +16,6 @@ namespace {
 
 Seat& S() { return C().seat; }
 
-LPARAM PackPoint(int x, int y) { return static_cast<LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16)); }
-
 bool ModifierActive(const char* name) {
     return S().state && xkb_state_mod_name_is_active(S().state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
@@ -31,32 +29,17 @@ WPARAM HeldFlags() {
     return flags;
 }
 
+POINT Position() { return {static_cast<int>(std::floor(S().x)), static_cast<int>(std::floor(S().y))}; }
+
 // A top-level window's client coordinates are its screen coordinates here (see window.cpp).
-void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::uint32_t character = 0) {
-    QueuedMessage queued;
-    queued.msg.hwnd = hwnd;
-    queued.msg.message = message;
-    queued.msg.wParam = wParam;
-    queued.msg.lParam = lParam;
-    queued.msg.time = GetTickCount();
-    queued.msg.pt = {static_cast<int>(S().x), static_cast<int>(S().y)};
-    queued.character = character;
-    P().lastPointer = queued.msg.pt;
-    P().queue.push_back(queued);
+void PostInput(HWND hwnd, UINT message, WPARAM wParam) {
+    const POINT pt = Position();
+    Post(InputMessage(hwnd, message, wParam, PackPoint(pt.x, pt.y), pt));
 }
 
-// At most one move waits at the end of the queue; it carries the latest position.
-void PostMove(HWND hwnd) {
-    auto& queue = P().queue;
-    const int x = static_cast<int>(std::floor(S().x)), y = static_cast<int>(std::floor(S().y));
-    if (!queue.empty() && queue.back().msg.message == WM_MOUSEMOVE && queue.back().msg.hwnd == hwnd) {
-        queue.back().msg.lParam = PackPoint(x, y);
-        queue.back().msg.wParam = HeldFlags();
-        queue.back().msg.pt = {x, y};
-        P().lastPointer = {x, y};
-        return;
-    }
-    Post(hwnd, WM_MOUSEMOVE, HeldFlags(), PackPoint(x, y));
+void PostMoveTo(HWND hwnd) {
+    const POINT pt = Position();
+    PostMove(InputMessage(hwnd, WM_MOUSEMOVE, HeldFlags(), PackPoint(pt.x, pt.y), pt));
 }
 
 // Where input goes: the window with the capture, else the one under the pointer.
@@ -111,11 +94,10 @@ keys::KeyCode VirtualKeyOf(xkb_keycode_t key) {
     return {keys::VK_UNKNOWN, false};
 }
 
-void OnKey(void*, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
     Seat& s = S();
     if (!s.keyboardFocus || !s.state)
         return;
-    s.inputSerial = serial;
     const xkb_keycode_t code = key + 8; // evdev to XKB numbering, as X11 keycodes
     const bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
     const keys::KeyCode vk = VirtualKeyOf(code);
@@ -124,16 +106,7 @@ void OnKey(void*, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32
     p.keyDown[code & 0xFF] = press;
     const bool control = ModifierActive(XKB_MOD_NAME_CTRL);
     const bool alt = ModifierActive(XKB_MOD_NAME_ALT) && !control;
-    const bool system = alt || vk.vk == VK_F1 + 9 || (press && vk.vk == VK_MENU && !control);
-    LPARAM lParam = 1 | ((static_cast<LPARAM>(key) & 0xFF) << 16);
-    if (vk.extended)
-        lParam |= 1L << 24;
-    if (alt)
-        lParam |= 1L << 29;
-    if (repeat || !press)
-        lParam |= 1L << 30;
-    if (!press)
-        lParam |= 1L << 31;
+    const bool system = keys::IsSystemKey(vk.vk, alt, control, press);
     std::uint32_t character = 0;
     if (press) {
         const std::uint32_t utf32 = xkb_state_key_get_utf32(s.state, code);
@@ -141,7 +114,10 @@ void OnKey(void*, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32
             character = utf32; // Latin-1, as the X11 backend gives it
     }
     const UINT message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    Post(s.keyboardFocus, message, vk.vk, lParam, character);
+    QueuedMessage queued =
+        InputMessage(s.keyboardFocus, message, vk.vk, keys::KeyData(key, vk, alt, repeat, !press), Position());
+    queued.character = character;
+    Post(queued);
 }
 
 void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
@@ -179,6 +155,9 @@ void OnPointerEnter(void*, wl_pointer*, std::uint32_t serial, wl_surface* surfac
     s.x = wl_fixed_to_double(x);
     s.y = wl_fixed_to_double(y);
     ApplyCursor();
+    // The pointer came over the window: it hears of it as a move, as on X11 and on the desktop.
+    if (HWND target = PointerTarget())
+        PostMoveTo(target);
 }
 
 void OnPointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {
@@ -191,12 +170,11 @@ void OnMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
     s.x = wl_fixed_to_double(x);
     s.y = wl_fixed_to_double(y);
     if (HWND target = PointerTarget())
-        PostMove(target);
+        PostMoveTo(target);
 }
 
-void OnButton(void*, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+void OnButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
     Seat& s = S();
-    s.inputSerial = serial;
     const bool press = state == WL_POINTER_BUTTON_STATE_PRESSED;
     UINT message = 0;
     WPARAM flag = 0;
@@ -217,18 +195,17 @@ void OnButton(void*, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint
     }
     s.buttons = press ? (s.buttons | flag) : (s.buttons & ~flag);
     if (HWND target = PointerTarget())
-        Post(target, message, HeldFlags(), PackPoint(static_cast<int>(s.x), static_cast<int>(s.y)));
+        PostInput(target, message, HeldFlags());
 }
 
 void OnAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
     if (axis != WL_POINTER_AXIS_VERTICAL_SCROLL || value == 0)
         return;
-    Seat& s = S();
     // Whole notches of 120, positive away from the user (Wayland's positive value scrolls down).
     const int delta = value < 0 ? 120 : -120;
     const WPARAM wParam = (HeldFlags() & 0xFFFF) | (static_cast<WPARAM>(static_cast<std::uint16_t>(delta)) << 16);
     if (HWND target = PointerTarget())
-        Post(target, WM_MOUSEWHEEL, wParam, PackPoint(static_cast<int>(s.x), static_cast<int>(s.y)));
+        PostInput(target, WM_MOUSEWHEEL, wParam);
 }
 
 void OnFrame(void*, wl_pointer*) {}
@@ -263,7 +240,7 @@ void OnRelativeMotion(void*, zwp_relative_pointer_v1*, std::uint32_t, std::uint3
     s.warped = false;
     s.x += wl_fixed_to_double(dx);
     s.y += wl_fixed_to_double(dy);
-    PostMove(s.pointerFocus);
+    PostMoveTo(s.pointerFocus);
 }
 const zwp_relative_pointer_v1_listener kRelativeListener = {OnRelativeMotion};
 
@@ -318,7 +295,7 @@ bool WarpPointer(int x, int y) {
     s.warped = true;
     s.x = x;
     s.y = y;
-    PostMove(rec->handle);
+    PostMoveTo(rec->handle);
     wl_display_flush(c->display);
     return true;
 }
@@ -333,38 +310,60 @@ void ForgetWindow(HWND hwnd) {
         s.keyboardFocus = 0;
 }
 
-// The pointer's image over our windows: the window's class cursor from the cursor theme.
+int CursorSize() {
+    const char* size = std::getenv("XCURSOR_SIZE");
+    return size && std::atoi(size) > 0 ? std::atoi(size) : 24;
+}
+
+// The pointer's image over our windows: the cursor SetCursor chose, else the window's class cursor; a
+// system cursor from the cursor theme, a file cursor from its own picture.
 void ApplyCursor() {
     Connection* c = &C();
     Seat& s = c->seat;
     if (!s.pointer)
         return;
-    if (!c->cursorTheme) {
-        const char* size = std::getenv("XCURSOR_SIZE");
-        const int pixels = size && std::atoi(size) > 0 ? std::atoi(size) : 24;
-        c->cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels, c->shm);
+    if (!c->cursorSurface)
         c->cursorSurface = wl_compositor_create_surface(c->compositor);
-    }
     WindowRecord* rec = FindWindow(s.pointerFocus);
     const HCURSOR shown = P().shownCursor ? P().shownCursor : (rec ? rec->cursor : 0);
-    wl_cursor* cursor = nullptr;
-    if (c->cursorTheme) {
+    wl_buffer* buffer = nullptr;
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    wl_buffer* owned = nullptr; // made here, freed when the next image replaces it
+    if (auto picture = P().cursorImages.find(shown); picture != P().cursorImages.end()) {
+        const IconImage& image = picture->second.image;
+        owned = buffer = MakeBuffer(image.width, image.height, image.argb.data(), true);
+        width = image.width;
+        height = image.height;
+        hotX = picture->second.hotX;
+        hotY = picture->second.hotY;
+    } else {
+        if (!c->cursorTheme)
+            c->cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), CursorSize(), c->shm);
         const char* name = CursorShapeName(shown);
-        cursor = wl_cursor_theme_get_cursor(c->cursorTheme, name ? name : "left_ptr");
-        if (!cursor)
+        wl_cursor* cursor =
+            c->cursorTheme ? wl_cursor_theme_get_cursor(c->cursorTheme, name ? name : "left_ptr") : nullptr;
+        if (!cursor && c->cursorTheme)
             cursor = wl_cursor_theme_get_cursor(c->cursorTheme, "left_ptr");
+        if (cursor && cursor->image_count > 0) {
+            wl_cursor_image* image = cursor->images[0];
+            buffer = wl_cursor_image_get_buffer(image);
+            width = static_cast<int>(image->width);
+            height = static_cast<int>(image->height);
+            hotX = static_cast<int>(image->hotspot_x);
+            hotY = static_cast<int>(image->hotspot_y);
+        }
     }
-    if (!cursor || cursor->image_count == 0) {
-        wl_pointer_set_cursor(s.pointer, s.pointerSerial, nullptr, 0, 0); // no theme: the compositor's own
+    if (!buffer) {
+        wl_pointer_set_cursor(s.pointer, s.pointerSerial, nullptr, 0, 0); // no image: the compositor's own
         return;
     }
-    wl_cursor_image* image = cursor->images[0];
-    wl_surface_attach(c->cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
-    wl_surface_damage(c->cursorSurface, 0, 0, static_cast<std::int32_t>(image->width),
-                      static_cast<std::int32_t>(image->height));
+    wl_surface_attach(c->cursorSurface, buffer, 0, 0);
+    wl_surface_damage(c->cursorSurface, 0, 0, width, height);
     wl_surface_commit(c->cursorSurface);
-    wl_pointer_set_cursor(s.pointer, s.pointerSerial, c->cursorSurface, static_cast<std::int32_t>(image->hotspot_x),
-                          static_cast<std::int32_t>(image->hotspot_y));
+    wl_pointer_set_cursor(s.pointer, s.pointerSerial, c->cursorSurface, hotX, hotY);
+    if (c->cursorBuffer)
+        wl_buffer_destroy(c->cursorBuffer);
+    c->cursorBuffer = owned;
 }
 
 } // namespace wayland

@@ -163,7 +163,6 @@ struct Box {
     Text text;
     std::vector<Button> buttons;
     std::vector<std::string> lines;
-    std::string caption;
     UINT type = 0;
     int width = 0, height = 0, footerY = 0;
     std::size_t focus = 0;
@@ -326,7 +325,6 @@ int RunMessageBox(HWND owner, const char* text, const char* caption, UINT type) 
     box.type = type;
     box.buttons = msgbox::ButtonsFor(type);
     box.focus = msgbox::DefaultIndex(type, box.buttons.size());
-    box.caption = caption;
     if (!box.text.ok()) {
         msgbox::WriteToStderr(text, caption);
         return msgbox::DefaultAnswer(type);

@@ -50,7 +50,6 @@ struct Seat {
     HWND keyboardFocus = 0;
     HWND pointerFocus = 0;
     std::uint32_t pointerSerial = 0; // of the last enter, for the cursor image
-    std::uint32_t inputSerial = 0;   // of the last button or key, for requests that need one
     double x = 0, y = 0;             // pointer, in the focused surface's coordinates
     WPARAM buttons = 0;              // MK_ flags of the buttons held
     // Free look: while the pointer is locked the program's warps move this position and relative
@@ -74,6 +73,7 @@ struct Connection {
     Seat seat;
     wl_cursor_theme* cursorTheme = nullptr;
     wl_surface* cursorSurface = nullptr;
+    wl_buffer* cursorBuffer = nullptr; // a file cursor's picture, while it is shown
     EGLDisplay egl = EGL_NO_DISPLAY;
     bool eglReady = false;
 };
@@ -109,6 +109,7 @@ void BindSeat(wl_seat* seat);
 void ReleaseSeat();
 bool WarpPointer(int x, int y);
 void ApplyCursor();
+int CursorSize();             // the cursor theme's size in pixels (XCURSOR_SIZE, else 24)
 void ForgetWindow(HWND hwnd); // the window is going: no focus, lock or capture refers to it any more
 
 // GL on EGL (egl.cpp).
@@ -120,8 +121,9 @@ void DeleteContext(void* context);
 bool Swap(WindowRecord* rec);
 void DestroyDrawable(Surface& s);
 
-// A wl_shm buffer of width x height pixels (XRGB, top row first) holding `pixels`.
-wl_buffer* MakeBuffer(int width, int height, const std::uint32_t* pixels);
+// A wl_shm buffer of width x height pixels (top row first) holding `pixels`: XRGB, or premultiplied
+// ARGB with `alpha`.
+wl_buffer* MakeBuffer(int width, int height, const std::uint32_t* pixels, bool alpha = false);
 
 int RunMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 

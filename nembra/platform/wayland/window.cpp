@@ -38,13 +38,7 @@ void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int
 void OnToplevelClose(void* data, xdg_toplevel*) {
     // The close box: a request, handled like the system menu's Close (as WM_DELETE_WINDOW on X11).
     auto* s = static_cast<Surface*>(data);
-    MSG msg{};
-    msg.hwnd = HandleOf(s->surface);
-    msg.message = WM_SYSCOMMAND;
-    msg.wParam = SC_CLOSE;
-    msg.time = GetTickCount();
-    msg.pt = P().lastPointer;
-    P().queue.push_back({msg, 0});
+    Post(InputMessage(HandleOf(s->surface), WM_SYSCOMMAND, SC_CLOSE, 0, P().lastPointer));
 }
 void OnBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void OnCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -75,7 +69,7 @@ void AttachBackground(WindowRecord* rec) {
 
 } // namespace
 
-wl_buffer* MakeBuffer(int width, int height, const std::uint32_t* pixels) {
+wl_buffer* MakeBuffer(int width, int height, const std::uint32_t* pixels, bool alpha) {
     Connection* c = &C();
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const std::size_t size = stride * static_cast<std::size_t>(height);
@@ -94,8 +88,8 @@ wl_buffer* MakeBuffer(int width, int height, const std::uint32_t* pixels) {
     std::memcpy(data, pixels, size);
     munmap(data, size);
     wl_shm_pool* pool = wl_shm_create_pool(c->shm, fd, static_cast<std::int32_t>(size));
-    wl_buffer* buffer =
-        wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(stride),
+                                                  alpha ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     // The compositor keeps reading a buffer until it lets go; ours are replaced, never written again.
@@ -179,10 +173,12 @@ void Configured(WindowRecord* rec, int width, int height) {
         return;
     s.width = width;
     s.height = height;
-    if (s.eglWindow)
+    if (s.eglWindow) {
         wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
-    else if (s.buffer)
+    } else if (s.buffer) {
         AttachBackground(rec);
+        wl_surface_commit(s.surface);
+    }
     rec->invalid = true;
     SendMessageA(rec->handle, WM_SIZE, 0, static_cast<LPARAM>((width & 0xFFFF) | ((height & 0xFFFF) << 16)));
 }

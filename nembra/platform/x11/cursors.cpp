@@ -213,8 +213,7 @@ HCURSOR LoadCursorA(HINSTANCE, const char* name) {
             if (entry.id != id)
                 continue;
             const HCURSOR handle = p.newHandle();
-            p.cursors[handle] = 0;
-            p.cursorShapes[handle] = entry.themeName;
+            p.cursors[handle] = 0; // no X cursor behind it: the handle is known by its id
             p.systemCursors[id] = handle;
             return handle;
         }
@@ -248,16 +247,34 @@ HCURSOR LoadCursorFromFileA(const char* file) {
     std::string reason;
     if (!curfile::LoadFile(file, parsed, reason, &curfile::DecodePng))
         return refuse(reason);
+    Platform& p = P();
+    const curfile::Frame& first = parsed.frames[parsed.steps.front().frame];
+#ifdef NEMBRA_WAYLAND
+    // On Wayland the picture goes under the pointer from a buffer of the program's own (wayland/input.cpp);
+    // an animation shows its first step.
+    if (wayland::Wl()) {
+        const curfile::Image& image = first.images[curfile::Choose(first, wayland::CursorSize())];
+        Platform::CursorImage picture{{image.width, image.height, {}},
+                                      image.cursor ? image.hotX : image.width / 2,
+                                      image.cursor ? image.hotY : image.height / 2};
+        for (const std::uint32_t argb : image.argb)
+            picture.image.argb.push_back(Premultiplied(argb));
+        const HCURSOR handle = p.newHandle();
+        p.cursors[handle] = 0; // no X cursor behind it
+        p.cursorImages[handle] = std::move(picture);
+        p.icons[handle] = IconSizes(first);
+        return handle;
+    }
+#endif
     Display* dpy = Dpy();
     if (!dpy)
         return refuse("no X display");
     const Cursor cursor = CreateXCursor(dpy, parsed);
     if (!cursor)
         return refuse("the X server refused the cursor");
-    Platform& p = P();
     const HCURSOR handle = p.newHandle();
     p.cursors[handle] = cursor;
-    p.icons[handle] = IconSizes(parsed.frames[parsed.steps.front().frame]);
+    p.icons[handle] = IconSizes(first);
     return handle;
 }
 
@@ -302,12 +319,19 @@ BOOL DestroyCursor(HCURSOR cursor) {
         XFreeCursor(p.display, it->second); // windows showing it keep it until they change cursor
     p.cursors.erase(it);
     p.icons.erase(cursor);
+    p.cursorImages.erase(cursor);
     return 1;
 }
 
 const char* x11::CursorShapeName(HCURSOR cursor) {
-    auto it = P().cursorShapes.find(cursor);
-    return it == P().cursorShapes.end() ? nullptr : it->second;
+    for (const auto& [id, shared] : P().systemCursors) {
+        if (shared != cursor)
+            continue;
+        for (const SystemCursor& entry : kSystemCursors)
+            if (entry.id == id)
+                return entry.themeName;
+    }
+    return nullptr;
 }
 
 HICON LoadIconA(HINSTANCE, const char* name) {

@@ -13,8 +13,6 @@ inline namespace desktop {
 namespace x11 {
 namespace {
 
-LPARAM PackPoint(int x, int y) { return static_cast<LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16)); }
-
 WPARAM MouseFlags(unsigned int state) {
     WPARAM flags = 0;
     if (state & Button1Mask)
@@ -40,18 +38,8 @@ keys::KeyCode VirtualKeyOf(Display* dpy, const XKeyEvent& key) {
     return keys::VirtualKeyFromKeysym(XkbKeycodeToKeysym(dpy, static_cast<::KeyCode>(key.keycode), 0, 0));
 }
 
-void Post(const QueuedMessage& queued) { P().queue.push_back(queued); }
-
 QueuedMessage Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, int rootX, int rootY) {
-    QueuedMessage queued;
-    queued.msg.hwnd = hwnd;
-    queued.msg.message = message;
-    queued.msg.wParam = wParam;
-    queued.msg.lParam = lParam;
-    queued.msg.time = GetTickCount(); // the same clock as posted messages, not the server's
-    queued.msg.pt = {rootX, rootY};
-    P().lastPointer = queued.msg.pt;
-    return queued;
+    return InputMessage(hwnd, message, wParam, lParam, {rootX, rootY});
 }
 
 // Auto-repeat without detectable auto-repeat arrives as release + press with the same time stamp;
@@ -71,15 +59,10 @@ void OnKeyPress(WindowRecord* rec, XKeyEvent& key) {
     const bool repeat = p.keyDown[key.keycode & 0xFF];
     p.keyDown[key.keycode & 0xFF] = true;
     // The state of an event is the state before it: Alt held means Mod1 is already set.
-    const bool alt = (key.state & Mod1Mask) != 0 && !(key.state & ControlMask);
-    const bool system = alt || code.vk == VK_F1 + 9 || (code.vk == VK_MENU && !(key.state & ControlMask));
-    LPARAM lParam = 1 | ((static_cast<LPARAM>(key.keycode - 8) & 0xFF) << 16);
-    if (code.extended)
-        lParam |= 1L << 24;
-    if (alt)
-        lParam |= 1L << 29;
-    if (repeat)
-        lParam |= 1L << 30;
+    const bool control = (key.state & ControlMask) != 0;
+    const bool alt = (key.state & Mod1Mask) != 0 && !control;
+    const bool system = keys::IsSystemKey(code.vk, alt, control, true);
+    const LPARAM lParam = keys::KeyData(key.keycode - 8, code, alt, repeat, false);
     QueuedMessage queued =
         Message(rec->handle, system ? WM_SYSKEYDOWN : WM_KEYDOWN, code.vk, lParam, key.x_root, key.y_root);
     char text[8] = {};
@@ -95,13 +78,10 @@ void OnKeyRelease(WindowRecord* rec, XKeyEvent& key) {
         return;
     p.keyDown[key.keycode & 0xFF] = false;
     const keys::KeyCode code = VirtualKeyOf(p.display, key);
-    const bool alt = (key.state & Mod1Mask) != 0 && !(key.state & ControlMask);
-    const bool system = alt || code.vk == VK_F1 + 9;
-    LPARAM lParam = 1 | ((static_cast<LPARAM>(key.keycode - 8) & 0xFF) << 16) | (1L << 30) | (1L << 31);
-    if (code.extended)
-        lParam |= 1L << 24;
-    if (alt)
-        lParam |= 1L << 29;
+    const bool control = (key.state & ControlMask) != 0;
+    const bool alt = (key.state & Mod1Mask) != 0 && !control;
+    const bool system = keys::IsSystemKey(code.vk, alt, control, false);
+    const LPARAM lParam = keys::KeyData(key.keycode - 8, code, alt, false, true);
     Post(Message(rec->handle, system ? WM_SYSKEYUP : WM_KEYUP, code.vk, lParam, key.x_root, key.y_root));
 }
 
@@ -140,14 +120,8 @@ void OnButton(WindowRecord* rec, XButtonEvent& button, bool press) {
 }
 
 void OnMotion(WindowRecord* rec, XMotionEvent& motion) {
-    auto& queue = P().queue;
-    QueuedMessage move = Message(rec->handle, WM_MOUSEMOVE, MouseFlags(motion.state), PackPoint(motion.x, motion.y),
-                                 motion.x_root, motion.y_root);
-    // At most one move waits at the end of the queue; it carries the latest position.
-    if (!queue.empty() && queue.back().msg.message == WM_MOUSEMOVE && queue.back().msg.hwnd == rec->handle)
-        queue.back() = move;
-    else
-        queue.push_back(move);
+    PostMove(Message(rec->handle, WM_MOUSEMOVE, MouseFlags(motion.state), PackPoint(motion.x, motion.y), motion.x_root,
+                     motion.y_root));
 }
 
 void OnExpose(WindowRecord* rec, XExposeEvent&) { rec->invalid = true; }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -364,20 +365,10 @@ std::unique_ptr<WindowRecord> NewRecord(const WindowClass* cls, const char* titl
 
 #ifdef NEMBRA_WAYLAND
 HWND CreateWaylandWindow(const WindowClass* cls, DWORD exStyle, const char* className, const char* title, DWORD style,
-                         int x, int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
-                         void* param) {
-    const bool child = (style & WS_CHILD) != 0;
-    WindowRecord* parentRec = parent ? FindWindow(parent) : nullptr;
-    if (child && !parentRec)
-        return 0;
-    if (x == CW_USEDEFAULT)
-        x = y = 0;
-    if (width == CW_USEDEFAULT)
-        width = height = 1;
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    auto rec = NewRecord(cls, title, style, parentRec ? parent : 0, menuOrId);
-    if (child) {
+                         int x, int y, int width, int height, WindowRecord* parentRec, HMENU menuOrId,
+                         HINSTANCE instance, void* param) {
+    auto rec = NewRecord(cls, title, style, parentRec ? parentRec->handle : 0, menuOrId);
+    if (style & WS_CHILD) {
         // NOTE: child windows have no surface of their own on Wayland yet: they take part in the window
         // tree and its messages, but are not shown.
         static bool told = false;
@@ -399,9 +390,21 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     const WindowClass* cls = FindClass(className);
     if (!cls)
         return 0;
+    const bool child = (style & WS_CHILD) != 0;
+    WindowRecord* parentRec = parent ? FindWindow(parent) : nullptr;
+    if (child && !parentRec)
+        return 0;
+    if (x == CW_USEDEFAULT)
+        x = y = 0; // a pop-up (and, here, any window) without a position stands at the top-left corner
+    if (width == CW_USEDEFAULT)
+        width = height = 1;
+    // The desktop makes empty windows (a control that sizes itself later is created 0 x 0) and takes a
+    // negative size as 0; neither X nor Wayland has an empty window, so the smallest one stands in.
+    width = std::max(width, 1);
+    height = std::max(height, 1);
 #ifdef NEMBRA_WAYLAND
     if (wayland::Wl())
-        return CreateWaylandWindow(cls, exStyle, className, title, style, x, y, width, height, parent, menuOrId,
+        return CreateWaylandWindow(cls, exStyle, className, title, style, x, y, width, height, parentRec, menuOrId,
                                    instance, param);
 #endif
     Display* dpy = Dpy();
@@ -409,26 +412,12 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
         ReportNoDisplay();
         return 0;
     }
-    Platform& p = P();
-    const bool child = (style & WS_CHILD) != 0;
-    WindowRecord* parentRec = parent ? FindWindow(parent) : nullptr;
-    if (child && !parentRec)
-        return 0;
-
-    auto rec = NewRecord(cls, title, style, parentRec ? parent : 0, menuOrId);
-
-    if (x == CW_USEDEFAULT)
-        x = y = 0; // a pop-up (and, here, any window) without a position stands at the top-left corner
-    if (width == CW_USEDEFAULT)
-        width = height = 1;
-    // The desktop makes empty windows (a control that sizes itself later is created 0 x 0) and takes a
-    // negative size as 0; X has no empty window, so the smallest one it has stands in. A size beyond
-    // what the X protocol carries (16 bits) would be cut short silently, so it is refused.
+    // A size beyond what the X protocol carries (16 bits) would be cut short silently, so it is refused.
     constexpr int kLargestX = 65535;
     if (width > kLargestX || height > kLargestX)
         return 0;
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    Platform& p = P();
+    auto rec = NewRecord(cls, title, style, parentRec ? parent : 0, menuOrId);
 
     XSetWindowAttributes attributes{};
     unsigned long mask = CWEventMask | CWBorderPixel;
@@ -565,7 +554,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
             rec->style &= ~WS_VISIBLE;
         else
             rec->style |= WS_VISIBLE;
-        rec->invalid = command != SW_HIDE;
+        if (command != SW_HIDE)
+            rec->invalid = true;
         if (rec->wl && command == SW_HIDE)
             wayland::Hide(rec);
         else if (rec->wl)
@@ -853,8 +843,8 @@ HWND GetCapture() { return P().capture; }
 BOOL GetCursorPos(POINT* point) {
 #ifdef NEMBRA_WAYLAND
     if (wayland::Connection* c = wayland::Wl(); c && point) {
-        point->x = static_cast<int>(c->seat.x);
-        point->y = static_cast<int>(c->seat.y);
+        point->x = static_cast<int>(std::floor(c->seat.x));
+        point->y = static_cast<int>(std::floor(c->seat.y));
         return 1;
     }
 #endif
@@ -917,9 +907,10 @@ BOOL SetForegroundWindow(HWND hwnd) {
     WindowRecord* rec = TopLevelOf(FindWindow(hwnd));
     Platform& p = P();
 #ifdef NEMBRA_WAYLAND
-    // NOTE: a Wayland client cannot take the focus; the compositor gives it to a new window itself.
+    // NOTE: a Wayland client cannot take the focus; the compositor gives it to a new window itself. It
+    // succeeds only where the window has the keyboard already.
     if (rec && wayland::Wl())
-        return 1;
+        return wayland::C().seat.keyboardFocus == rec->handle;
 #endif
     if (!rec || !p.display)
         return 0;

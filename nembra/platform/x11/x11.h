@@ -166,11 +166,16 @@ struct Platform {
     ::Window currentDrawableXid = 0; // X window the current context draws to
     std::vector<DeferredWindow> deferred;
     std::unordered_map<HCURSOR, Cursor> cursors;
-    std::unordered_map<HCURSOR, const char*> cursorShapes;     // a system cursor's name in the cursor theme
     HCURSOR shownCursor = 0;                                   // the last SetCursor's
     std::unordered_map<std::uintptr_t, HCURSOR> systemCursors; // by IDC_ number
     // Every size an icon has; _NET_WM_ICON carries them all.
     std::unordered_map<HICON, std::vector<IconImage>> icons;
+    // On Wayland, a file cursor's picture (premultiplied ARGB, top row first) with its hot spot.
+    struct CursorImage {
+        IconImage image;
+        int hotX = 0, hotY = 0;
+    };
+    std::unordered_map<HCURSOR, CursorImage> cursorImages;
     std::unordered_map<HBRUSH, std::uint32_t> brushes; // 0x00RRGGBB
     std::unordered_map<HBITMAP, Bitmap> bitmaps;
     std::unordered_map<HFONT, FontObject> fonts;
@@ -240,6 +245,16 @@ std::string ProgramName();
 
 // Window-manager facts, read from the root window (_NET_SUPPORTING_WM_CHECK, _NET_SUPPORTED).
 bool WmSupports(Atom hint);
+
+// An input message for the queue (messages.cpp): stamped with the time and the pointer's screen
+// position `pt`, which becomes the last position reported. Either backend makes its input with it.
+QueuedMessage InputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt);
+void Post(const QueuedMessage& queued);
+// Queues a pointer move: at most one move waits at the end of the queue, so a burst never builds a
+// backlog; a newer one replaces it, carrying the latest position.
+void PostMove(const QueuedMessage& move);
+// A point as lParam carries it: x in the low 16 bits, y in the high 16.
+inline LPARAM PackPoint(int x, int y) { return static_cast<LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16)); }
 
 // Takes every pending X event and turns it into queued messages (events.cpp).
 void PumpXEvents();

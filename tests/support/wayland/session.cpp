@@ -189,6 +189,16 @@ std::vector<std::string> SwaySession::environment() const {
     return {"WAYLAND_DISPLAY=" + name, "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY"};
 }
 
+void SwaySession::exportEnvironment() const {
+    for (const std::string& entry : environment()) {
+        const auto equals = entry.find('=');
+        if (equals == std::string::npos)
+            unsetenv(entry.c_str());
+        else
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+}
+
 bool SwaySession::running() {
     if (pid_ <= 0)
         return false;
@@ -290,11 +300,14 @@ bool SwaySession::closeWindow(const std::string& titleUtf8) {
     return answer.find("\"success\": true") != std::string::npos;
 }
 
-std::vector<std::uint8_t> SwaySession::captureRgb(int x, int y, int width, int height) {
+std::vector<std::uint8_t> SwaySession::captureRgb(int x, int y, int width, int height, bool withCursor) {
     const std::string geometry =
         std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> env = environment();
-    ChildProcess grim({"grim", "-t", "ppm", "-g", geometry, "-"}, env);
+    std::vector<std::string> argv = {"grim", "-t", "ppm", "-g", geometry, "-"};
+    if (withCursor)
+        argv.insert(argv.begin() + 1, "-c");
+    ChildProcess grim(argv, env);
     if (grim.wait(std::chrono::seconds(30)) != 0)
         return {};
     // A binary PPM: "P6", width, height, maxval, one whitespace, then the rows.

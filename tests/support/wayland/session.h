@@ -23,6 +23,8 @@ public:
     // What a program needs to reach this compositor: WAYLAND_DISPLAY and XDG_RUNTIME_DIR set, DISPLAY
     // removed (ChildProcess's environment entries).
     std::vector<std::string> environment() const;
+    // The same, applied to this process's own environment (for code under test that runs in it).
+    void exportEnvironment() const;
     const std::string& socketPath() const { return socketPath_; }
 
     struct Window {
@@ -37,8 +39,9 @@ public:
     std::optional<Window> waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout);
     bool waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout);
 
-    // The output's pixels in the rectangle, RGB rows top first; empty on failure.
-    std::vector<std::uint8_t> captureRgb(int x, int y, int width, int height);
+    // The output's pixels in the rectangle, RGB rows top first (with the pointer's image drawn in when
+    // asked); empty on failure.
+    std::vector<std::uint8_t> captureRgb(int x, int y, int width, int height, bool withCursor = false);
 
     // Input through the virtual devices. Key names are keysym names ("n", "Escape").
     void movePointer(int x, int y); // output coordinates
