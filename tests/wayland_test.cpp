@@ -256,4 +256,30 @@ TEST(WaylandCursor, AFileCursorShowsUnderThePointerWithItsHotSpot) {
     win::DestroyWindow(hwnd);
 }
 
+// Hidden, a window leaves the desktop; shown again it comes back, as the compositor's protocol asks
+// (a new first configure before a buffer), and the connection stays up.
+TEST(WaylandWindow, HiddenThenShownAgain) {
+    driver::SwaySession sway(640, 480);
+    sway.exportEnvironment();
+    setenv("NEMBRA_PLATFORM", "wayland", 1);
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = win::DefWindowProcA;
+    wc.hbrBackground = win::GetSysColorBrush(win::COLOR_BTNFACE);
+    wc.lpszClassName = "HideProbe";
+    ASSERT_NE(win::RegisterClassA(&wc), 0);
+    const win::HWND hwnd =
+        win::CreateWindowExA(0, "HideProbe", "Hide probe", win::WS_POPUP, 0, 0, 120, 80, 0, 0, 0, nullptr);
+    ASSERT_NE(hwnd, 0u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round + 1);
+        EXPECT_FALSE(win::ShowWindow(hwnd, win::SW_SHOW));
+        ASSERT_TRUE(sway.waitForWindow("Hide probe", 30s));
+        EXPECT_TRUE(win::ShowWindow(hwnd, win::SW_HIDE));
+        win::MSG msg{};
+        win::PeekMessageA(&msg, 0, 0, 0, win::PM_REMOVE); // a protocol error would end the process here
+        EXPECT_TRUE(sway.waitForWindowGone("Hide probe", 30s));
+    }
+    win::DestroyWindow(hwnd);
+}
+
 } // namespace

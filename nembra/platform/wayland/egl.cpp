@@ -158,6 +158,10 @@ void DeleteContext(void* context) {
 bool Swap(WindowRecord* rec) {
     if (!rec->wl || rec->wl->eglSurface == EGL_NO_SURFACE)
         return false;
+    // A window not shown (or hidden) may not take a buffer yet: the frame stays in the back buffer, as
+    // an unmapped X window's does.
+    if (!rec->wl->configured)
+        return true;
     // A swap that failed because the compositor went away is told by the next message pump, which ends
     // the program.
     return eglSwapBuffers(C().egl, rec->wl->eglSurface);

@@ -24,8 +24,8 @@ namespace wayland {
 
 using namespace x11;
 
-// What a top-level window is on the compositor: its surface and shell roles, and the GL drawable
-// made for it by SetPixelFormat.
+// What a top-level window is on the compositor: its surface, the shell roles it has while shown, and
+// the GL drawable made for it by SetPixelFormat.
 struct Surface {
     wl_surface* surface = nullptr;
     xdg_surface* shell = nullptr;
@@ -95,7 +95,7 @@ void Pump(bool block);
 HWND HandleOf(wl_surface* surface);
 
 // Native side of the window services (window.cpp).
-bool CreateToplevel(WindowRecord* rec, int width, int height);
+void CreateToplevel(WindowRecord* rec, int width, int height);
 void DestroyToplevel(WindowRecord* rec);
 void Show(WindowRecord* rec);
 void Hide(WindowRecord* rec);

@@ -20,8 +20,7 @@ namespace {
 
 void OnShellConfigure(void* data, xdg_surface* shell, std::uint32_t serial) {
     xdg_surface_ack_configure(shell, serial);
-    auto* s = static_cast<Surface*>(data);
-    s->configured = true;
+    static_cast<Surface*>(data)->configured = true;
 }
 const xdg_surface_listener kShellSurfaceListener = {OnShellConfigure};
 
@@ -98,40 +97,62 @@ wl_buffer* MakeBuffer(int width, int height, const std::uint32_t* pixels, bool a
     return buffer;
 }
 
-bool CreateToplevel(WindowRecord* rec, int width, int height) {
-    Connection* c = &C();
+void CreateToplevel(WindowRecord* rec, int width, int height) {
     auto s = std::make_shared<Surface>();
     s->width = width;
     s->height = height;
-    s->surface = wl_compositor_create_surface(c->compositor);
+    s->surface = wl_compositor_create_surface(C().compositor);
     wl_surface_set_user_data(s->surface, reinterpret_cast<void*>(static_cast<std::uintptr_t>(rec->handle)));
-    s->shell = xdg_wm_base_get_xdg_surface(c->shell, s->surface);
-    xdg_surface_add_listener(s->shell, &kShellSurfaceListener, s.get());
-    s->toplevel = xdg_surface_get_toplevel(s->shell);
-    xdg_toplevel_add_listener(s->toplevel, &kToplevelListener, s.get());
-    xdg_toplevel_set_app_id(s->toplevel, ProgramName().c_str());
     rec->wl = s;
-    SetTitle(rec);
+}
 
+namespace {
+
+// The window's shell roles, made when it is shown. A hidden window drops them (as GLFW does): an
+// unmapped toplevel would have to start its configure sequence over, and compositors differ on what
+// they still send it.
+void MakeRoles(WindowRecord* rec) {
+    Connection* c = &C();
+    Surface& s = *rec->wl;
+    s.shell = xdg_wm_base_get_xdg_surface(c->shell, s.surface);
+    xdg_surface_add_listener(s.shell, &kShellSurfaceListener, &s);
+    s.toplevel = xdg_surface_get_toplevel(s.shell);
+    xdg_toplevel_add_listener(s.toplevel, &kToplevelListener, &s);
+    xdg_toplevel_set_app_id(s.toplevel, ProgramName().c_str());
+    SetTitle(rec);
     const bool caption = (rec->style & WS_CAPTION) == WS_CAPTION;
     if (c->decorations) {
-        s->decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c->decorations, s->toplevel);
-        zxdg_toplevel_decoration_v1_set_mode(s->decoration, caption ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
-                                                                    : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+        s.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c->decorations, s.toplevel);
+        zxdg_toplevel_decoration_v1_set_mode(s.decoration, caption ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
+                                                                   : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
     }
-    const bool coversOutput = c->outputWidth > 0 && width >= c->outputWidth && height >= c->outputHeight;
-    if (!caption && coversOutput) {
-        s->fullscreen = true;
-        xdg_toplevel_set_fullscreen(s->toplevel, nullptr);
+    const bool coversOutput = c->outputWidth > 0 && s.width >= c->outputWidth && s.height >= c->outputHeight;
+    if (!caption && (coversOutput || s.fullscreen)) {
+        s.fullscreen = true;
+        xdg_toplevel_set_fullscreen(s.toplevel, nullptr);
     } else if (!(rec->style & WS_THICKFRAME)) {
         // A window without a sizing border keeps its size (as WM_NORMAL_HINTS min = max on X11).
-        xdg_toplevel_set_min_size(s->toplevel, width, height);
-        xdg_toplevel_set_max_size(s->toplevel, width, height);
+        xdg_toplevel_set_min_size(s.toplevel, s.width, s.height);
+        xdg_toplevel_set_max_size(s.toplevel, s.width, s.height);
     }
     // The first commit, without a buffer, asks for the first configure.
-    wl_surface_commit(s->surface);
-    return true;
+    wl_surface_commit(s.surface);
 }
+
+void DropRoles(Surface& s) {
+    if (s.decoration)
+        zxdg_toplevel_decoration_v1_destroy(s.decoration);
+    if (s.toplevel)
+        xdg_toplevel_destroy(s.toplevel);
+    if (s.shell)
+        xdg_surface_destroy(s.shell);
+    s.decoration = nullptr;
+    s.toplevel = nullptr;
+    s.shell = nullptr;
+    s.configured = false;
+}
+
+} // namespace
 
 void SetTitle(WindowRecord* rec) {
     if (rec->wl && rec->wl->toplevel)
@@ -141,6 +162,8 @@ void SetTitle(WindowRecord* rec) {
 void Show(WindowRecord* rec) {
     Connection* c = &C();
     Surface& s = *rec->wl;
+    if (!s.toplevel)
+        MakeRoles(rec);
     // A surface may have a buffer only once its first configure is answered.
     while (!s.configured)
         if (wl_display_dispatch(c->display) < 0)
@@ -152,6 +175,7 @@ void Show(WindowRecord* rec) {
 
 void Hide(WindowRecord* rec) {
     Surface& s = *rec->wl;
+    DropRoles(s);
     wl_surface_attach(s.surface, nullptr, 0, 0);
     wl_surface_commit(s.surface);
     wl_display_flush(C().display);
@@ -159,7 +183,7 @@ void Hide(WindowRecord* rec) {
 
 void Resize(WindowRecord* rec, int width, int height) {
     Surface& s = *rec->wl;
-    if (!s.fullscreen && !(rec->style & WS_THICKFRAME)) {
+    if (s.toplevel && !s.fullscreen && !(rec->style & WS_THICKFRAME)) {
         xdg_toplevel_set_min_size(s.toplevel, width, height);
         xdg_toplevel_set_max_size(s.toplevel, width, height);
     }
@@ -189,12 +213,7 @@ void DestroyToplevel(WindowRecord* rec) {
     ForgetWindow(rec->handle);
     Surface& s = *rec->wl;
     DestroyDrawable(s);
-    if (s.decoration)
-        zxdg_toplevel_decoration_v1_destroy(s.decoration);
-    if (s.toplevel)
-        xdg_toplevel_destroy(s.toplevel);
-    if (s.shell)
-        xdg_surface_destroy(s.shell);
+    DropRoles(s);
     if (s.buffer)
         wl_buffer_destroy(s.buffer);
     wl_surface_destroy(s.surface);

@@ -374,8 +374,8 @@ HWND CreateWaylandWindow(const WindowClass* cls, DWORD exStyle, const char* clas
         static bool told = false;
         if (!std::exchange(told, true))
             std::fputs("nembra: child windows are not shown on Wayland yet\n", stderr);
-    } else if (!wayland::CreateToplevel(rec.get(), width, height)) {
-        return 0;
+    } else {
+        wayland::CreateToplevel(rec.get(), width, height);
     }
     return Adopt(std::move(rec), parentRec, exStyle, className, title, style, x, y, width, height, menuOrId, instance,
                  param);
