@@ -193,12 +193,33 @@ TEST(BackendChoice, WaylandDisplayOrForcedPlatformDecides) {
     }
 }
 
+// The library in this very process, on a private sway: for what only a program's own windows show.
+struct InProcessWayland {
+    InProcessWayland() : sway(640, 480) {
+        sway.exportEnvironment();
+        setenv("NEMBRA_PLATFORM", "wayland", 1);
+    }
+
+    // A plain pop-up window of a class of its own (button-face background), not yet shown.
+    static win::HWND PlainWindow(const char* className, const char* title, win::HCURSOR cursor, int width, int height) {
+        win::WNDCLASSA wc{};
+        wc.lpfnWndProc = win::DefWindowProcA;
+        wc.hCursor = cursor;
+        wc.hbrBackground = win::GetSysColorBrush(win::COLOR_BTNFACE);
+        wc.lpszClassName = className;
+        if (!win::RegisterClassA(&wc))
+            return 0;
+        return win::CreateWindowExA(0, className, title, win::WS_POPUP, 0, 0, width, height, 0, 0, 0, nullptr);
+    }
+
+    driver::SwaySession sway;
+};
+
 // A cursor file on the program's own window: the pointer shows its picture with the file's hot spot
 // (read back from the output with the pointer drawn in).
 TEST(WaylandCursor, AFileCursorShowsUnderThePointerWithItsHotSpot) {
-    driver::SwaySession sway(640, 480);
-    sway.exportEnvironment();
-    setenv("NEMBRA_PLATFORM", "wayland", 1);
+    InProcessWayland desktop;
+    driver::SwaySession& sway = desktop.sway;
     setenv("XCURSOR_SIZE", "32", 1);
 
     // Opaque magenta, 32 x 32, pointing at (5, 7).
@@ -210,14 +231,7 @@ TEST(WaylandCursor, AFileCursorShowsUnderThePointerWithItsHotSpot) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const win::HCURSOR cursor = win::LoadCursorFromFileA(path.c_str());
     ASSERT_NE(cursor, 0u);
-    win::WNDCLASSA wc{};
-    wc.lpfnWndProc = win::DefWindowProcA;
-    wc.hCursor = cursor;
-    wc.hbrBackground = win::GetSysColorBrush(win::COLOR_BTNFACE);
-    wc.lpszClassName = "CursorProbe";
-    ASSERT_NE(win::RegisterClassA(&wc), 0);
-    const win::HWND hwnd =
-        win::CreateWindowExA(0, "CursorProbe", "Cursor probe", win::WS_POPUP, 0, 0, 200, 200, 0, 0, 0, nullptr);
+    const win::HWND hwnd = InProcessWayland::PlainWindow("CursorProbe", "Cursor probe", cursor, 200, 200);
     ASSERT_NE(hwnd, 0u);
     win::ShowWindow(hwnd, win::SW_SHOW);
     const auto window = sway.waitForWindow("Cursor probe", 30s);
@@ -259,16 +273,9 @@ TEST(WaylandCursor, AFileCursorShowsUnderThePointerWithItsHotSpot) {
 // Hidden, a window leaves the desktop; shown again it comes back, as the compositor's protocol asks
 // (a new first configure before a buffer), and the connection stays up.
 TEST(WaylandWindow, HiddenThenShownAgain) {
-    driver::SwaySession sway(640, 480);
-    sway.exportEnvironment();
-    setenv("NEMBRA_PLATFORM", "wayland", 1);
-    win::WNDCLASSA wc{};
-    wc.lpfnWndProc = win::DefWindowProcA;
-    wc.hbrBackground = win::GetSysColorBrush(win::COLOR_BTNFACE);
-    wc.lpszClassName = "HideProbe";
-    ASSERT_NE(win::RegisterClassA(&wc), 0);
-    const win::HWND hwnd =
-        win::CreateWindowExA(0, "HideProbe", "Hide probe", win::WS_POPUP, 0, 0, 120, 80, 0, 0, 0, nullptr);
+    InProcessWayland desktop;
+    driver::SwaySession& sway = desktop.sway;
+    const win::HWND hwnd = InProcessWayland::PlainWindow("HideProbe", "Hide probe", 0, 120, 80);
     ASSERT_NE(hwnd, 0u);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round + 1);
