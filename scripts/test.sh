@@ -27,9 +27,7 @@ scripts/wayland-ratio.sh "$build/bin/demo_frames" 100
 # preset's sanitizer options are what they are.
 asan=$(realpath -m "${NEMBRA_ASAN_BUILD_DIR:-build-asan}")
 configure_and_build asan "$asan"
-# NOTE: the Wayland registrations stay out of this pass until they have been seen clean under the
-# sanitizers (Mesa's EGL and libwayland may need suppressions of their own).
-run_tests asan "$asan" -LE wayland
+run_tests asan "$asan"
 
 # Every parser fuzzed for a minute from its seeds (clang, build-fuzz/); a crash fails the run.
 fuzz/run.sh 60 "$(realpath -m "${NEMBRA_FUZZ_BUILD_DIR:-build-fuzz}")"

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -62,9 +63,42 @@ struct SwaySession::Input {
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
+    wl_registry* registry = nullptr;
+
+    // Every proxy is destroyed before the connection closes (closing it frees none of them).
+    ~Input() {
+        if (pointer)
+            zwlr_virtual_pointer_v1_destroy(pointer);
+        if (keyboard)
+            zwp_virtual_keyboard_v1_destroy(keyboard);
+        if (pointers)
+            zwlr_virtual_pointer_manager_v1_destroy(pointers);
+        if (keyboards)
+            zwp_virtual_keyboard_manager_v1_destroy(keyboards);
+        if (seat)
+            wl_seat_destroy(seat);
+        if (registry)
+            wl_registry_destroy(registry);
+        if (display)
+            wl_display_disconnect(display);
+        if (keymap)
+            xkb_keymap_unref(keymap);
+        if (xkb)
+            xkb_context_unref(xkb);
+    }
 };
 
 SwaySession::SwaySession(int width, int height) : width_(width), height_(height) {
+    try {
+        start();
+    } catch (...) {
+        teardown();
+        throw;
+    }
+}
+
+void SwaySession::start() {
+    const int width = width_, height = height_;
     char dir[] = "/tmp/nembra-sway-XXXXXX";
     if (!mkdtemp(dir))
         throw std::runtime_error("sway: cannot make a runtime directory");
@@ -120,10 +154,11 @@ SwaySession::SwaySession(int width, int height) : width_(width), height_(height)
         Sleep();
     }
     if (!in->display) {
-        kill();
-        throw std::runtime_error("sway did not start (log in " + runtimeDir_ + "/sway.log)");
+        std::ifstream log(runtimeDir_ + "/sway.log");
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        throw std::runtime_error("sway did not start:\n" + text);
     }
-    wl_registry* registry = wl_display_get_registry(in->display);
+    in->registry = wl_display_get_registry(in->display);
     static const wl_registry_listener kListener = {
         [](void* data, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
             auto* input = static_cast<Input*>(data);
@@ -137,12 +172,10 @@ SwaySession::SwaySession(int width, int height) : width_(width), height_(height)
                     wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
         },
         [](void*, wl_registry*, std::uint32_t) {}};
-    wl_registry_add_listener(registry, &kListener, in);
+    wl_registry_add_listener(in->registry, &kListener, in);
     wl_display_roundtrip(in->display);
-    if (!in->seat || !in->pointers || !in->keyboards) {
-        kill();
+    if (!in->seat || !in->pointers || !in->keyboards)
         throw std::runtime_error("sway offers no virtual input");
-    }
     in->pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(in->pointers, in->seat);
     in->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(in->keyboards, in->seat);
     // The keyboard's layout: XKB's defaults (evdev rules, US layout), given to the compositor as text.
@@ -151,27 +184,24 @@ SwaySession::SwaySession(int width, int height) : width_(width), height_(height)
     char* text = xkb_keymap_get_as_string(in->keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     const std::size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("keymap", MFD_CLOEXEC);
-    if (fd < 0 || write(fd, text, size) != static_cast<ssize_t>(size)) {
-        kill();
+    const bool written = fd >= 0 && write(fd, text, size) == static_cast<ssize_t>(size);
+    std::free(text);
+    if (!written) {
+        if (fd >= 0)
+            close(fd);
         throw std::runtime_error("sway: cannot hand over the keymap");
     }
-    std::free(text);
     zwp_virtual_keyboard_v1_keymap(in->keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
                                    static_cast<std::uint32_t>(size));
     close(fd);
     roundtrip();
 }
 
-SwaySession::~SwaySession() {
-    if (input_) {
-        if (input_->display)
-            wl_display_disconnect(input_->display);
-        if (input_->keymap)
-            xkb_keymap_unref(input_->keymap);
-        if (input_->xkb)
-            xkb_context_unref(input_->xkb);
-        delete input_;
-    }
+SwaySession::~SwaySession() { teardown(); }
+
+void SwaySession::teardown() {
+    delete input_;
+    input_ = nullptr;
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -179,6 +209,8 @@ SwaySession::~SwaySession() {
             Sleep();
         kill();
     }
+    if (runtimeDir_.empty())
+        return;
     const std::string remove = "rm -rf '" + runtimeDir_ + "'";
     if (std::system(remove.c_str()) != 0)
         std::fprintf(stderr, "sway: could not remove %s\n", runtimeDir_.c_str());

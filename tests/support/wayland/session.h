@@ -58,6 +58,8 @@ public:
     void kill(); // SIGKILL to the compositor now (fault tests)
 
 private:
+    void start();
+    void teardown(); // the client, the compositor and its directory, whatever of them there is
     std::string swaymsg(const std::vector<std::string>& args);
     void roundtrip();
     std::uint32_t keycodeOf(const std::string& keysymName);
