@@ -43,6 +43,8 @@ void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* inte
     Connection& c = connection;
     if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
         c.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+        c.subcompositor = Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         c.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
@@ -100,7 +102,7 @@ bool Connect(std::string& why) {
         c = Connection{};
         return false;
     }
-    if (!c.compositor || !c.shell || !c.shm) {
+    if (!c.compositor || !c.subcompositor || !c.shell || !c.shm) {
         why = "the compositor \"" + shown + "\" offers no xdg-shell";
         wl_display_disconnect(c.display);
         c = Connection{};

@@ -6,6 +6,8 @@
 #include "nembra/platform/wayland/wayland.h"
 #include "nembra/platform/linux/pixelformat.h"
 
+#include <GL/gl.h>
+
 #include <cstring>
 #include <vector>
 
@@ -86,6 +88,74 @@ bool HasExtension(const char* name) {
     return false;
 }
 
+// The drawable of s.eglConfig on the window's surface. Alpha the program draws is its own business, not
+// the compositor's: the window stays opaque, unless it has a window region, whose outside must turn
+// clear (Swap sets the alpha for it).
+bool MakeDrawable(WindowRecord* rec) {
+    Surface& s = *rec->wl;
+    s.eglWindow = wl_egl_window_create(s.surface, s.width, s.height);
+    s.alpha = Attribute(s.eglConfig, EGL_ALPHA_SIZE) > 0;
+    s.opaque = s.alpha && !rec->shape && HasExtension("EGL_EXT_present_opaque");
+    const EGLint opaque[] = {EGL_PRESENT_OPAQUE_EXT, EGL_TRUE, EGL_NONE};
+    s.eglSurface = eglCreateWindowSurface(C().egl, s.eglConfig, reinterpret_cast<EGLNativeWindowType>(s.eglWindow),
+                                          s.opaque ? opaque : nullptr);
+    if (s.eglSurface == EGL_NO_SURFACE) {
+        wl_egl_window_destroy(s.eglWindow);
+        s.eglWindow = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// Before a frame of a drawable with alpha goes to the compositor, its alpha is set: 1 inside the
+// window region (or everywhere without one), 0 outside, whatever the program drew there (which turns
+// black there: what nobody sees). The program's GL state is left as it was.
+void SetAlpha(WindowRecord* rec) {
+    Surface& s = *rec->wl;
+    if (!s.alpha || s.opaque)
+        return;
+    GLboolean mask[4];
+    GLfloat clear[4];
+    GLint box[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    auto shape = rec->shape ? P().regions.find(rec->shape) : P().regions.end();
+    if (shape == P().regions.end()) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        // Outside: black with alpha 0 (the compositor takes the colours as premultiplied); inside: the
+        // program's colours, alpha 1.
+        const rgn::Region& inside = shape->second;
+        const rgn::Region outside =
+            rgn::Region::Combine(rgn::Region::FromRect({0, 0, s.width, s.height}), inside, rgn::Op::Diff);
+        glEnable(GL_SCISSOR_TEST);
+        auto clearPart = [&](const rgn::Region& part) {
+            for (const rgn::Rect& r : part.Rects()) { // GL counts rows from the bottom
+                glScissor(r.left, s.height - r.bottom, r.right - r.left, r.bottom - r.top);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+        };
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        clearPart(outside);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        clearPart(inside);
+    }
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+}
+
 } // namespace
 
 int ChoosePixelFormat(WindowRecord*, const PIXELFORMATDESCRIPTOR& request) {
@@ -109,22 +179,32 @@ bool SetPixelFormat(WindowRecord* rec, int format) {
     for (const ConfigInfo& c : WindowFormats()) {
         if (c.format != format)
             continue;
-        s.eglWindow = wl_egl_window_create(s.surface, s.width, s.height);
-        // Alpha the program draws is its own business, not the compositor's: the window stays opaque.
-        const EGLint opaque[] = {EGL_PRESENT_OPAQUE_EXT, EGL_TRUE, EGL_NONE};
-        const EGLint* attributes = c.alpha && HasExtension("EGL_EXT_present_opaque") ? opaque : nullptr;
-        s.eglSurface =
-            eglCreateWindowSurface(C().egl, c.config, reinterpret_cast<EGLNativeWindowType>(s.eglWindow), attributes);
-        if (s.eglSurface == EGL_NO_SURFACE) {
-            wl_egl_window_destroy(s.eglWindow);
-            s.eglWindow = nullptr;
+        s.eglConfig = c.config;
+        if (!MakeDrawable(rec)) {
+            s.eglConfig = nullptr;
             return false;
         }
-        s.eglConfig = c.config;
         rec->pixelFormat = format;
         return true;
     }
     return false;
+}
+
+void ReshapeDrawable(WindowRecord* rec) {
+    Surface& s = *rec->wl;
+    // A shaped window needs the alpha the opaque drawable throws away: it gets a new drawable (on the
+    // same surface, with the same config), made current in place of the old one.
+    if (s.eglSurface == EGL_NO_SURFACE || !rec->shape || !s.opaque)
+        return;
+    Connection* c = &C();
+    const bool current = eglGetCurrentSurface(EGL_DRAW) == s.eglSurface;
+    const EGLContext context = eglGetCurrentContext();
+    const EGLConfig config = s.eglConfig;
+    DestroyDrawable(s);
+    s.eglConfig = config;
+    s.opaque = false;
+    if (MakeDrawable(rec) && current)
+        eglMakeCurrent(c->egl, s.eglSurface, s.eglSurface, context);
 }
 
 void* CreateContext(WindowRecord* rec) {
@@ -160,8 +240,10 @@ bool Swap(WindowRecord* rec) {
         return false;
     // A window not shown (or hidden) may not take a buffer yet: the frame stays in the back buffer, as
     // an unmapped X window's does.
-    if (!rec->wl->configured)
+    if (!rec->wl->sub && !rec->wl->configured)
         return true;
+    if (eglGetCurrentSurface(EGL_DRAW) == rec->wl->eglSurface)
+        SetAlpha(rec);
     // A swap that failed because the compositor went away is told by the next message pump, which ends
     // the program.
     return eglSwapBuffers(C().egl, rec->wl->eglSurface);

@@ -29,17 +29,28 @@ WPARAM HeldFlags() {
     return flags;
 }
 
-POINT Position() { return {static_cast<int>(std::floor(S().x)), static_cast<int>(std::floor(S().y))}; }
+// A top-level window's client coordinates are its screen coordinates here (see window.cpp); a child
+// window's start where it stands in its parent.
+POINT Position() {
+    const POINT origin = OriginOf(FindWindow(S().pointerFocus));
+    return {origin.x + static_cast<int>(std::floor(S().x)), origin.y + static_cast<int>(std::floor(S().y))};
+}
 
-// A top-level window's client coordinates are its screen coordinates here (see window.cpp).
+// The pointer's position in the window's client coordinates (the window with the capture need not be
+// the one under the pointer).
+LPARAM ClientPoint(HWND hwnd, POINT screen) {
+    const POINT origin = OriginOf(FindWindow(hwnd));
+    return PackPoint(screen.x - origin.x, screen.y - origin.y);
+}
+
 void PostInput(HWND hwnd, UINT message, WPARAM wParam) {
     const POINT pt = Position();
-    Post(InputMessage(hwnd, message, wParam, PackPoint(pt.x, pt.y), pt));
+    Post(InputMessage(hwnd, message, wParam, ClientPoint(hwnd, pt), pt));
 }
 
 void PostMoveTo(HWND hwnd) {
     const POINT pt = Position();
-    PostMove(InputMessage(hwnd, WM_MOUSEMOVE, HeldFlags(), PackPoint(pt.x, pt.y), pt));
+    PostMove(InputMessage(hwnd, WM_MOUSEMOVE, HeldFlags(), ClientPoint(hwnd, pt), pt));
 }
 
 // Where input goes: the window with the capture, else the one under the pointer.
@@ -293,12 +304,15 @@ bool WarpPointer(int x, int y) {
         zwp_relative_pointer_v1_add_listener(s.relative, &kRelativeListener, nullptr);
     }
     s.warped = true;
-    s.x = x;
-    s.y = y;
+    const POINT origin = OriginOf(rec);
+    s.x = x - origin.x;
+    s.y = y - origin.y;
     PostMoveTo(rec->handle);
     wl_display_flush(c->display);
     return true;
 }
+
+POINT PointerPosition() { return Position(); }
 
 void ForgetWindow(HWND hwnd) {
     Seat& s = S();

@@ -3,10 +3,7 @@
 // focused button, Tab to move, Escape or the close box where the box can be dismissed).
 #include "nembra/platform/wayland/wayland.h"
 #include "nembra/platform/linux/msgbox_rules.h"
-
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "nembra/platform/wayland/canvas.h"
 
 #include <linux/input-event-codes.h>
 
@@ -26,112 +23,6 @@ using msgbox::Button;
 constexpr int kMargin = 16;
 constexpr int kButtonGap = 8;
 constexpr int kFooterPadding = 12;
-constexpr int kPixelSize = 15;
-
-// The user interface face, as fontconfig resolves "sans-serif".
-std::string UiFontFile() {
-    std::string file;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-            file = reinterpret_cast<const char*>(path);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return file;
-}
-
-class Canvas {
-public:
-    Canvas(int width, int height, std::uint32_t fill)
-        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, fill) {}
-    void fill(int x, int y, int w, int h, std::uint32_t rgb) {
-        for (int j = std::max(0, y); j < std::min(height_, y + h); ++j)
-            for (int i = std::max(0, x); i < std::min(width_, x + w); ++i)
-                pixels_[static_cast<std::size_t>(j) * width_ + i] = rgb;
-    }
-    void frame(int x, int y, int w, int h, std::uint32_t rgb) {
-        fill(x, y, w, 1, rgb);
-        fill(x, y + h - 1, w, 1, rgb);
-        fill(x, y, 1, h, rgb);
-        fill(x + w - 1, y, 1, h, rgb);
-    }
-    // Blends a glyph's coverage over the canvas in `rgb`.
-    void glyph(const FT_Bitmap& bitmap, int left, int top, std::uint32_t rgb) {
-        for (unsigned j = 0; j < bitmap.rows; ++j) {
-            for (unsigned i = 0; i < bitmap.width; ++i) {
-                const int x = left + static_cast<int>(i), y = top + static_cast<int>(j);
-                if (x < 0 || y < 0 || x >= width_ || y >= height_)
-                    continue;
-                const unsigned a = bitmap.buffer[j * static_cast<unsigned>(bitmap.pitch) + i];
-                std::uint32_t& d = pixels_[static_cast<std::size_t>(y) * width_ + x];
-                std::uint32_t out = 0;
-                for (int shift = 0; shift <= 16; shift += 8) {
-                    const unsigned s = (rgb >> shift) & 0xFF, b = (d >> shift) & 0xFF;
-                    out |= ((s * a + b * (255 - a)) / 255) << shift;
-                }
-                d = out;
-            }
-        }
-    }
-    const std::uint32_t* data() const { return pixels_.data(); }
-
-private:
-    int width_, height_;
-    std::vector<std::uint32_t> pixels_;
-};
-
-class Text {
-public:
-    Text() {
-        if (FT_Init_FreeType(&library_) != 0)
-            return;
-        const std::string file = UiFontFile();
-        if (file.empty() || FT_New_Face(library_, file.c_str(), 0, &face_) != 0) {
-            face_ = nullptr;
-            return;
-        }
-        FT_Set_Pixel_Sizes(face_, 0, kPixelSize);
-    }
-    ~Text() {
-        if (face_)
-            FT_Done_Face(face_);
-        if (library_)
-            FT_Done_FreeType(library_);
-    }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-
-    bool ok() const { return face_ != nullptr; }
-    int lineHeight() const { return static_cast<int>(face_->size->metrics.height >> 6); }
-    int ascent() const { return static_cast<int>(face_->size->metrics.ascender >> 6); }
-
-    // Latin-1 text: each byte is its own code point.
-    int width(const std::string& latin1) const {
-        int w = 0;
-        for (unsigned char ch : latin1)
-            if (FT_Load_Char(face_, ch, FT_LOAD_DEFAULT) == 0)
-                w += static_cast<int>(face_->glyph->advance.x >> 6);
-        return w;
-    }
-    void draw(Canvas& canvas, const std::string& latin1, int x, int baseline, std::uint32_t rgb) const {
-        for (unsigned char ch : latin1) {
-            if (FT_Load_Char(face_, ch, FT_LOAD_RENDER) != 0)
-                continue;
-            const FT_GlyphSlot g = face_->glyph;
-            canvas.glyph(g->bitmap, x + g->bitmap_left, baseline - g->bitmap_top, rgb);
-            x += static_cast<int>(g->advance.x >> 6);
-        }
-    }
-
-private:
-    FT_Library library_ = nullptr;
-    FT_Face face_ = nullptr;
-};
 
 // Wraps each paragraph at spaces to maxWidth.
 std::vector<std::string> Wrap(const Text& text, const std::string& latin1, int maxWidth) {
@@ -160,7 +51,7 @@ std::vector<std::string> Wrap(const Text& text, const std::string& latin1, int m
 }
 
 struct Box {
-    Text text;
+    const Text& text = UiText();
     std::vector<Button> buttons;
     std::vector<std::string> lines;
     UINT type = 0;

@@ -17,6 +17,7 @@
 #include "xdg-shell.h"
 
 #include <string>
+#include <vector>
 
 namespace nembra {
 inline namespace desktop {
@@ -24,19 +25,29 @@ namespace wayland {
 
 using namespace x11;
 
-// What a top-level window is on the compositor: its surface, the shell roles it has while shown, and
-// the GL drawable made for it by SetPixelFormat.
+// What a window is on the compositor: a top-level window's surface with the shell roles it has while
+// shown, or a child window's surface placed on its parent's as a subsurface; the GL drawable made for
+// it by SetPixelFormat; and, for a window the program draws into with GDI, its pixels.
 struct Surface {
     wl_surface* surface = nullptr;
     xdg_surface* shell = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    wl_subsurface* sub = nullptr; // a child window's
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
     EGLConfig eglConfig = nullptr;
-    wl_buffer* buffer = nullptr; // the plain background until GL draws the window
-    int width = 1, height = 1;   // client size
-    bool configured = false;     // the compositor has sent its first configure
+    bool alpha = false;          // the drawable's config has alpha
+    bool opaque = false;         // the compositor is told to ignore it (EGL_EXT_present_opaque)
+    wl_buffer* buffer = nullptr; // the pixels as last shown, until GL draws the window
+    // What the window shows until GL draws it: premultiplied ARGB, top row first, width x height. The
+    // class background fills it, BitBlt and the controls draw into it; a window of the null brush starts
+    // clear, showing what lies below.
+    std::vector<std::uint32_t> pixels;
+    int lastWidth = 0;         // the width `pixels` was laid out for
+    int x = 0, y = 0;          // a child window's place in its parent's client area
+    int width = 1, height = 1; // client size
+    bool configured = false;   // the compositor has sent its first configure (a child needs none)
     bool fullscreen = false;
 };
 
@@ -63,6 +74,7 @@ struct Connection {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* shell = nullptr;
     zxdg_decoration_manager_v1* decorations = nullptr;
@@ -96,11 +108,23 @@ HWND HandleOf(wl_surface* surface);
 
 // Native side of the window services (window.cpp).
 void CreateToplevel(WindowRecord* rec, int width, int height);
-void DestroyToplevel(WindowRecord* rec);
+// A child window: a subsurface of its parent's surface, shown when the window is.
+void CreateChild(WindowRecord* rec, WindowRecord* parent, int x, int y, int width, int height);
+void DestroyToplevel(WindowRecord* rec); // either kind
 void Show(WindowRecord* rec);
 void Hide(WindowRecord* rec);
 void SetTitle(WindowRecord* rec);
 void Resize(WindowRecord* rec, int width, int height);
+// A child window to a new place in its parent and a new size (it hears WM_SIZE when the size changed).
+void MoveChild(WindowRecord* rec, int x, int y, int width, int height);
+// Where the window's client area starts on the screen: its own place plus its ancestors' (a top-level
+// window stands at the origin, see window.cpp).
+POINT OriginOf(const WindowRecord* rec);
+// Writes width x height XRGB pixels (rows `stride` pixels apart) at x, y of the window's picture and
+// shows the result; parts outside the window are left out.
+void PutPixels(WindowRecord* rec, int x, int y, int width, int height, const std::uint32_t* xrgb, int stride);
+// The window region changed: the input region follows it, and what lies outside it turns clear.
+void ApplyShape(WindowRecord* rec);
 // The compositor (re)sized the window; the GL drawable follows and the window hears WM_SIZE.
 void Configured(WindowRecord* rec, int width, int height);
 
@@ -108,6 +132,7 @@ void Configured(WindowRecord* rec, int width, int height);
 void BindSeat(wl_seat* seat);
 void ReleaseSeat();
 bool WarpPointer(int x, int y);
+POINT PointerPosition(); // on the screen (see window.cpp)
 void ApplyCursor();
 int CursorSize();             // the cursor theme's size in pixels (XCURSOR_SIZE, else 24)
 void ForgetWindow(HWND hwnd); // the window is going: no focus, lock or capture refers to it any more
@@ -120,6 +145,8 @@ bool MakeCurrent(WindowRecord* rec, void* context);
 void DeleteContext(void* context);
 bool Swap(WindowRecord* rec);
 void DestroyDrawable(Surface& s);
+// The window region changed: a GL window that had no use for its alpha before gets a drawable that keeps it.
+void ReshapeDrawable(WindowRecord* rec);
 
 // A wl_shm buffer of width x height pixels (top row first) holding `pixels`: XRGB, or premultiplied
 // ARGB with `alpha`.

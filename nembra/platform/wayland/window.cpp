@@ -1,4 +1,4 @@
-// Top-level windows as xdg-shell toplevels.
+// Top-level windows as xdg-shell toplevels, child windows as subsurfaces of their parents.
 //
 // A Wayland client cannot place its own window: the compositor does, so a window's screen position is
 // taken as (0, 0) and its client coordinates are its screen coordinates. A captioned window asks for a
@@ -43,27 +43,65 @@ void OnBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void OnCapabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, OnBounds, OnCapabilities};
 
+// The colour a window's picture starts with: its class background, opaque; a child window of the null
+// brush (or none) starts clear, a top-level one black.
 std::uint32_t Background(const WindowRecord* rec) {
     bool known = false;
     const std::uint32_t rgb = BrushColor(rec->cls->info.hbrBackground, &known);
-    return known ? rgb : 0x000000;
+    if (known)
+        return 0xFF000000u | rgb;
+    return (rec->style & WS_CHILD) ? 0u : 0xFF000000u;
 }
 
-// Until GL draws into it, a window shows its class background (and a surface needs a buffer to be
-// shown at all).
-void AttachBackground(WindowRecord* rec) {
+// The picture follows the window's size: what was drawn stays where it was, the rest is background.
+void FitPixels(WindowRecord* rec) {
     Surface& s = *rec->wl;
-    if (s.eglSurface != EGL_NO_SURFACE)
+    const std::size_t size = static_cast<std::size_t>(s.width) * s.height;
+    if (s.pixels.size() == size && !s.pixels.empty())
         return;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(s.width) * s.height, Background(rec));
-    wl_buffer* buffer = MakeBuffer(s.width, s.height, pixels.data());
+    std::vector<std::uint32_t> pixels(size, Background(rec));
+    if (!s.pixels.empty() && s.lastWidth > 0) {
+        const int rows = std::min(s.height, static_cast<int>(s.pixels.size() / s.lastWidth));
+        const int columns = std::min(s.width, s.lastWidth);
+        for (int y = 0; y < rows; ++y)
+            std::copy_n(s.pixels.begin() + static_cast<std::ptrdiff_t>(y) * s.lastWidth, columns,
+                        pixels.begin() + static_cast<std::ptrdiff_t>(y) * s.width);
+    }
+    s.pixels = std::move(pixels);
+    s.lastWidth = s.width;
+}
+
+// Shows the window's picture, cut to its window region, unless GL draws the window, it is hidden, or
+// (a top-level window) the compositor has not configured it yet.
+void Present(WindowRecord* rec) {
+    Surface& s = *rec->wl;
+    if (s.eglSurface != EGL_NO_SURFACE || !(rec->style & WS_VISIBLE) || (!s.sub && !s.configured))
+        return;
+    FitPixels(rec);
+    std::vector<std::uint32_t> shown = s.pixels;
+    auto shape = rec->shape ? P().regions.find(rec->shape) : P().regions.end();
+    if (shape != P().regions.end()) {
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (!shape->second.Contains(x, y))
+                    shown[static_cast<std::size_t>(y) * s.width + x] = 0;
+    }
+    wl_buffer* buffer = MakeBuffer(s.width, s.height, shown.data(), true);
     if (!buffer)
         return;
     wl_surface_attach(s.surface, buffer, 0, 0);
     wl_surface_damage(s.surface, 0, 0, s.width, s.height);
+    wl_surface_commit(s.surface);
     if (s.buffer)
         wl_buffer_destroy(s.buffer);
     s.buffer = buffer;
+    wl_display_flush(C().display);
+}
+
+// A child's place is part of its parent's state: it takes effect with the parent's next commit.
+void CommitParent(WindowRecord* rec) {
+    if (WindowRecord* parent = FindWindow(rec->parent); parent && parent->wl && parent->wl->surface)
+        wl_surface_commit(parent->wl->surface);
 }
 
 } // namespace
@@ -104,6 +142,59 @@ void CreateToplevel(WindowRecord* rec, int width, int height) {
     s->surface = wl_compositor_create_surface(C().compositor);
     wl_surface_set_user_data(s->surface, reinterpret_cast<void*>(static_cast<std::uintptr_t>(rec->handle)));
     rec->wl = s;
+}
+
+void CreateChild(WindowRecord* rec, WindowRecord* parent, int x, int y, int width, int height) {
+    CreateToplevel(rec, width, height);
+    Surface& s = *rec->wl;
+    s.x = x;
+    s.y = y;
+    // Desynchronized: the child shows what it draws at once, whatever its parent (a GL window drawing
+    // its frames) does meanwhile.
+    s.sub = wl_subcompositor_get_subsurface(C().subcompositor, s.surface, parent->wl->surface);
+    wl_subsurface_set_position(s.sub, x, y);
+    wl_subsurface_set_desync(s.sub);
+    CommitParent(rec);
+}
+
+POINT OriginOf(const WindowRecord* rec) {
+    POINT origin{0, 0};
+    for (int depth = 0; rec && rec->wl && rec->wl->sub && depth < 64; ++depth) {
+        origin.x += rec->wl->x;
+        origin.y += rec->wl->y;
+        rec = FindWindow(rec->parent);
+    }
+    return origin;
+}
+
+void PutPixels(WindowRecord* rec, int x, int y, int width, int height, const std::uint32_t* xrgb, int stride) {
+    Surface& s = *rec->wl;
+    FitPixels(rec);
+    const int left = std::max(0, x), top = std::max(0, y);
+    const int right = std::min(s.width, x + width), bottom = std::min(s.height, y + height);
+    for (int row = top; row < bottom; ++row)
+        for (int column = left; column < right; ++column)
+            s.pixels[static_cast<std::size_t>(row) * s.width + column] =
+                0xFF000000u | xrgb[static_cast<std::size_t>(row - y) * stride + (column - x)];
+    Present(rec);
+}
+
+void ApplyShape(WindowRecord* rec) {
+    Surface& s = *rec->wl;
+    auto shape = rec->shape ? P().regions.find(rec->shape) : P().regions.end();
+    if (shape != P().regions.end()) {
+        wl_region* input = wl_compositor_create_region(C().compositor);
+        for (const rgn::Rect& r : shape->second.Rects())
+            wl_region_add(input, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        wl_surface_set_input_region(s.surface, input);
+        wl_region_destroy(input);
+    } else {
+        wl_surface_set_input_region(s.surface, nullptr); // all of it
+    }
+    // A GL window takes the input region and its new alpha with its next frame; a drawn one shows its
+    // new shape now.
+    ReshapeDrawable(rec);
+    Present(rec);
 }
 
 namespace {
@@ -162,20 +253,25 @@ void SetTitle(WindowRecord* rec) {
 void Show(WindowRecord* rec) {
     Connection* c = &C();
     Surface& s = *rec->wl;
+    if (s.sub) {
+        Present(rec); // a subsurface shows once it has a buffer (and its parent shows)
+        return;
+    }
     if (!s.toplevel)
         MakeRoles(rec);
     // A surface may have a buffer only once its first configure is answered.
     while (!s.configured)
         if (wl_display_dispatch(c->display) < 0)
             break;
-    AttachBackground(rec);
+    Present(rec);
     wl_surface_commit(s.surface);
     wl_display_flush(c->display);
 }
 
 void Hide(WindowRecord* rec) {
     Surface& s = *rec->wl;
-    DropRoles(s);
+    if (!s.sub)
+        DropRoles(s);
     wl_surface_attach(s.surface, nullptr, 0, 0);
     wl_surface_commit(s.surface);
     wl_display_flush(C().display);
@@ -191,20 +287,38 @@ void Resize(WindowRecord* rec, int width, int height) {
     wl_surface_commit(s.surface);
 }
 
+void MoveChild(WindowRecord* rec, int x, int y, int width, int height) {
+    Surface& s = *rec->wl;
+    if (x != s.x || y != s.y) {
+        s.x = x;
+        s.y = y;
+        wl_subsurface_set_position(s.sub, x, y);
+        CommitParent(rec);
+    }
+    if (width != s.width || height != s.height) {
+        s.width = width;
+        s.height = height;
+        if (s.eglWindow)
+            wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
+        else
+            Present(rec);
+    }
+    wl_display_flush(C().display);
+    SendMessageA(rec->handle, WM_SIZE, 0, PackPoint(width, height));
+}
+
 void Configured(WindowRecord* rec, int width, int height) {
     Surface& s = *rec->wl;
     if (width == s.width && height == s.height)
         return;
     s.width = width;
     s.height = height;
-    if (s.eglWindow) {
+    if (s.eglWindow)
         wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
-    } else if (s.buffer) {
-        AttachBackground(rec);
-        wl_surface_commit(s.surface);
-    }
+    else
+        Present(rec);
     rec->invalid = true;
-    SendMessageA(rec->handle, WM_SIZE, 0, static_cast<LPARAM>((width & 0xFFFF) | ((height & 0xFFFF) << 16)));
+    SendMessageA(rec->handle, WM_SIZE, 0, PackPoint(width, height));
 }
 
 void DestroyToplevel(WindowRecord* rec) {
@@ -214,6 +328,8 @@ void DestroyToplevel(WindowRecord* rec) {
     Surface& s = *rec->wl;
     DestroyDrawable(s);
     DropRoles(s);
+    if (s.sub)
+        wl_subsurface_destroy(s.sub);
     if (s.buffer)
         wl_buffer_destroy(s.buffer);
     wl_surface_destroy(s.surface);

@@ -1,5 +1,8 @@
 // Bitmaps in memory: memory contexts, DIB sections, palettes, and BitBlt into memory or onto windows.
 #include "nembra/platform/x11/x11.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/wayland.h"
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -152,7 +155,31 @@ private:
     std::unordered_map<std::uint32_t, unsigned long> cache_;
 };
 
+#ifdef NEMBRA_WAYLAND
+// On Wayland the window keeps its own picture; the copy goes into it.
+BOOL BlitToSurface(WindowRecord* rec, int x, int y, int width, int height, Bitmap& src, int srcX, int srcY) {
+    if (!Clip(x, y, width, height, srcX, srcY, src.width, src.height, rec->wl->width, rec->wl->height))
+        return 1;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (int r = 0; r < height; ++r) {
+        ReadBgr(src, srcY + r, srcX, width, row.data());
+        for (int i = 0; i < width; ++i) {
+            const std::uint8_t* bgr = &row[static_cast<std::size_t>(i) * 3];
+            pixels[static_cast<std::size_t>(r) * width + i] =
+                std::uint32_t{bgr[2]} << 16 | std::uint32_t{bgr[1]} << 8 | bgr[0];
+        }
+    }
+    wayland::PutPixels(rec, x, y, width, height, pixels.data(), width);
+    return 1;
+}
+#endif
+
 BOOL BlitToWindow(WindowRecord* rec, int x, int y, int width, int height, Bitmap& src, int srcX, int srcY) {
+#ifdef NEMBRA_WAYLAND
+    if (rec->wl)
+        return BlitToSurface(rec, x, y, width, height, src, srcX, srcY);
+#endif
     Display* dpy = P().display;
     if (!dpy)
         return 0;

@@ -1,5 +1,8 @@
 // Region handles over the banded regions of region.h, and window shapes through the X Shape extension.
 #include "nembra/platform/x11/x11.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/wayland.h"
+#endif
 
 #include <X11/extensions/shape.h>
 
@@ -155,11 +158,26 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     WindowRecord* rec = FindWindow(hwnd);
     Display* dpy = P().display;
     const rgn::Region* shape = region ? FindRegion(region) : nullptr;
-    if (!rec || !dpy || (region && !shape) || !HaveShape(dpy))
+    if (!rec || (region && !shape))
         return 0;
     for (const auto& [handle, other] : P().windows)
         if (region && other->shape == region && other.get() != rec)
             return 0; // another window's region
+#ifdef NEMBRA_WAYLAND
+    if (rec->wl) {
+        // Region coordinates start at the outer corner, which on Wayland is the client area's.
+        const HRGN previous = rec->shape;
+        rec->shape = region;
+        if (previous && previous != region)
+            P().regions.erase(previous);
+        wayland::ApplyShape(rec);
+        if (redraw)
+            rec->invalid = true;
+        return 1;
+    }
+#endif
+    if (!dpy || !HaveShape(dpy))
+        return 0;
     ErrorTrap trap;
     if (shape) {
         // Region coordinates start at the outer corner; the X window is the client area inside the frame.

@@ -1,6 +1,10 @@
 // The status-bar control: a child window along the bottom of its parent, split into parts that each
 // show one line of text.
 #include "nembra/platform/x11/text.h"
+#ifdef NEMBRA_WAYLAND
+#include "nembra/platform/wayland/canvas.h"
+#include "nembra/platform/wayland/wayland.h"
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +35,13 @@ StatusBarData* DataOf(HWND hwnd) {
     return rec ? dynamic_cast<StatusBarData*>(rec->control.get()) : nullptr;
 }
 
-int BarHeight() { return std::max(20, UiLineHeight(UiFont(Dpy())) + 6); }
+int BarHeight() {
+#ifdef NEMBRA_WAYLAND
+    if (wayland::Wl())
+        return std::max(20, wayland::UiText().lineHeight() + 6);
+#endif
+    return std::max(20, UiLineHeight(UiFont(Dpy())) + 6);
+}
 
 // Along the bottom of the parent's client area, full width, as the control keeps itself on the desktop.
 void Place(HWND hwnd, StatusBarData& data) {
@@ -49,7 +59,39 @@ LRESULT TextResult(const StatusBarData& data, std::size_t part) {
     return static_cast<LRESULT>(length | (static_cast<std::size_t>(data.types[part]) << 16));
 }
 
+#ifdef NEMBRA_WAYLAND
+// The same bar drawn into the window's own picture.
+void PaintSurface(WindowRecord* rec, const StatusBarData& data) {
+    const int width = rec->wl->width, height = rec->wl->height;
+    const wayland::Text& text = wayland::UiText();
+    wayland::Canvas canvas(width, height, kFaceColor);
+    canvas.fill(0, 0, width, 1, kEdgeColor);
+    const int baseline = (height - text.lineHeight()) / 2 + text.ascent() + 1;
+    int left = 0;
+    for (std::size_t i = 0; i < data.edges.size() && left < width; ++i) {
+        const bool toEdge = data.edges[i] < 0;
+        const int right = toEdge ? width : std::clamp(data.edges[i], left, width);
+        if (!toEdge && right < width)
+            canvas.fill(right - 1, 3, 1, height - 6, kSeparatorColor);
+        const int textRight = right - kTextPadding;
+        if (textRight > left + kTextPadding) {
+            canvas.clip(left + kTextPadding, 0, textRight - left - kTextPadding, height);
+            text.draw(canvas, data.texts[i], left + kTextPadding, baseline, kTextColor);
+            canvas.clip(0, 0, width, height);
+        }
+        left = right;
+    }
+    wayland::PutPixels(rec, 0, 0, width, height, canvas.data(), width);
+}
+#endif
+
 void Paint(WindowRecord* rec, const StatusBarData& data) {
+#ifdef NEMBRA_WAYLAND
+    if (rec->wl) {
+        PaintSurface(rec, data);
+        return;
+    }
+#endif
     Display* dpy = Dpy();
     if (!dpy || !rec->xid)
         return;

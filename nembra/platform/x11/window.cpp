@@ -368,15 +368,12 @@ HWND CreateWaylandWindow(const WindowClass* cls, DWORD exStyle, const char* clas
                          int x, int y, int width, int height, WindowRecord* parentRec, HMENU menuOrId,
                          HINSTANCE instance, void* param) {
     auto rec = NewRecord(cls, title, style, parentRec ? parentRec->handle : 0, menuOrId);
-    if (style & WS_CHILD) {
-        // NOTE: child windows have no surface of their own on Wayland yet: they take part in the window
-        // tree and its messages, but are not shown.
-        static bool told = false;
-        if (!std::exchange(told, true))
-            std::fputs("nembra: child windows are not shown on Wayland yet\n", stderr);
-    } else {
+    if (!(style & WS_CHILD))
         wayland::CreateToplevel(rec.get(), width, height);
-    }
+    else if (parentRec->wl)
+        wayland::CreateChild(rec.get(), parentRec, x, y, width, height);
+    else
+        return 0;
     return Adopt(std::move(rec), parentRec, exStyle, className, title, style, x, y, width, height, menuOrId, instance,
                  param);
 }
@@ -649,9 +646,11 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     WindowRecord* rec = FindWindow(hwnd);
 #ifdef NEMBRA_WAYLAND
-    // The compositor alone knows where a window stands: to the program it stands at the origin.
+    // The compositor alone knows where a window stands: to the program a top-level window stands at the
+    // origin, and its children where they are in it.
     if (rec && rect && rec->wl) {
-        *rect = {0, 0, rec->wl->width, rec->wl->height};
+        const POINT origin = wayland::OriginOf(rec);
+        *rect = {origin.x, origin.y, origin.x + rec->wl->width, origin.y + rec->wl->height};
         return 1;
     }
 #endif
@@ -678,9 +677,12 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     WindowRecord* rec = FindWindow(hwnd);
 #ifdef NEMBRA_WAYLAND
-    // Only the size is the program's to set on Wayland.
+    // Only the size of a top-level window is the program's to set on Wayland; a child goes where it is put.
     if (rec && rec->wl && width > 0 && height > 0) {
-        wayland::Resize(rec, width, height);
+        if (rec->wl->sub)
+            wayland::MoveChild(rec, x, y, width, height);
+        else
+            wayland::Resize(rec, width, height);
         if (repaint)
             rec->invalid = true;
         return 1;
@@ -842,9 +844,8 @@ HWND GetCapture() { return P().capture; }
 
 BOOL GetCursorPos(POINT* point) {
 #ifdef NEMBRA_WAYLAND
-    if (wayland::Connection* c = wayland::Wl(); c && point) {
-        point->x = static_cast<int>(std::floor(c->seat.x));
-        point->y = static_cast<int>(std::floor(c->seat.y));
+    if (wayland::Wl() && point) {
+        *point = wayland::PointerPosition();
         return 1;
     }
 #endif
