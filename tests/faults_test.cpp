@@ -1,6 +1,7 @@
 // Faults a user of the demo can meet, each seen from outside a whole process on its own Xvfb: the X
 // server going away, the window closed or destroyed in the middle of a frame, missing or broken
 // images, no usable display, and a request that the X server refuses.
+#include "backend.h"
 #include "demo.h"
 #include "procstat.h"
 #include "scene.h"
@@ -50,7 +51,8 @@ std::string Hex(unsigned long id) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
-// The X server killed while the demo draws: the library's I/O error handler ends it at once.
+// The display server (X, or the Wayland compositor) killed while the demo draws: the library ends it at
+// once, saying why.
 
 struct KilledCase {
     const char* name;
@@ -68,9 +70,13 @@ TEST_P(ServerKilled, TheDemoEndsAtOnceSayingWhy) {
     demo.server.kill();
     // An end rather than a hang: a hang shows as a timeout, a death by a signal as 128 + signal.
     const auto code = demo.process.wait(60s);
-    ASSERT_TRUE(code) << "the demo still runs a minute after its X server was killed";
+    ASSERT_TRUE(code) << "the demo still runs a minute after its display server was killed";
     EXPECT_EQ(*code, 1);
-    EXPECT_EQ(demo.process.stderrText(), "nembra: the connection to the X server was lost\n");
+    if (demo.server.wayland()) // the system's reason follows, which the moment of the kill decides
+        EXPECT_EQ(demo.process.stderrText().rfind("nembra: the connection to the Wayland compositor was lost (", 0), 0u)
+            << demo.process.stderrText();
+    else
+        EXPECT_EQ(demo.process.stderrText(), "nembra: the connection to the X server was lost\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ServerKilled,
@@ -92,6 +98,9 @@ class WindowGoesMidFrame : public testing::TestWithParam<std::tuple<Ending, int>
 // it gone, and nothing else.
 TEST_P(WindowGoesMidFrame, TheDemoEndsWithExitCodeZero) {
     const auto [ending, delayMs] = GetParam();
+    // No Wayland client can take another's window away: only the compositor's close request ends it.
+    if (ending == Ending::DestroyedByAnotherClient && testsupport::OnWayland())
+        GTEST_SKIP() << "a window destroyed by another client is an X11 matter";
     // Resident size is read below. Under AddressSanitizer freed memory waits in its quarantine, which
     // grows with every frame drawn, so the reading would depend on how long the ending takes; a small
     // quarantine keeps it a reading of the memory in use. (Other builds ignore the variable.)
@@ -292,7 +301,8 @@ class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, TheDemoSaysWhyAndFailsWithExitCodeOne) {
     const std::string environment = GetParam().environment();
-    driver::ChildProcess demo({Demo()}, {environment});
+    // Nothing else names a desktop either (the suites' Wayland run has the compositor in the environment).
+    driver::ChildProcess demo({Demo()}, {environment, "WAYLAND_DISPLAY", "NEMBRA_PLATFORM"});
     const auto code = demo.wait(60s);
     ASSERT_TRUE(code) << "the demo hung with " << environment;
     EXPECT_EQ(*code, 1);
@@ -320,6 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,
 // reports it, and the program goes on drawing and ends normally.
 
 TEST(XError, IsReportedAndTheProgramDrawsOn) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << "protocol errors of the X server are an X11 matter; Wayland's end the connection";
     driver::XvfbServer server(640, 480);
     driver::ChildProcess probe({driver::buildDir() + "/nembra-window-probe", "xerror"},
                                {"DISPLAY=" + server.display()});

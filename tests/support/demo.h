@@ -42,7 +42,7 @@ inline unsigned long StartAndAnswer(driver::ChildProcess& demo, driver::Desktop&
 }
 
 // The demo of `program` (this build's by default) started on a private server of the given size,
-// with `answer` given to its question. `env` entries are added to DISPLAY; `workdir` empty keeps the
+// with `answer` given to its question. `env` entries are added to what reaches the server; `workdir` empty keeps the
 // test's. `window` is 0, with a failure added, when the question or the window did not come.
 // On Windows there is one desktop, of its own size: the demo starts there.
 struct RunningDemo {
@@ -53,20 +53,23 @@ struct RunningDemo {
 #else
     RunningDemo(int screenWidth, int screenHeight, const char* answer, std::vector<std::string> env = {},
                 const std::string& program = Demo(), const std::string& workdir = {})
-        : server(screenWidth, screenHeight), process({program}, WithDisplay(std::move(env), server.display()), workdir),
+        : server(screenWidth, screenHeight), process({program}, WithServer(std::move(env), server), workdir),
           x(server.display()), window(StartAndAnswer(process, x, answer)) {}
 
-    driver::XvfbServer server;
+    driver::PrivateServer server;
 #endif
     driver::ChildProcess process;
     driver::Desktop x; // the test's own connection
     unsigned long window;
 
+#ifndef _WIN32
 private:
-    static std::vector<std::string> WithDisplay(std::vector<std::string> env, const std::string& display) {
-        env.push_back("DISPLAY=" + display);
+    static std::vector<std::string> WithServer(std::vector<std::string> env, const driver::PrivateServer& server) {
+        for (const std::string& entry : server.environment())
+            env.push_back(entry);
         return env;
     }
+#endif
 };
 
 inline bool AllPixels(const std::vector<std::uint8_t>& rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -2,7 +2,9 @@
 // It finds windows by title, reads their geometry, shape and pixels, injects keyboard and pointer
 // input, and runs programs as child processes. The suites speak only to this interface; each
 // platform's file drives its own desktop behind it:
-//   driver_x11.cpp    a real X server (a private Xvfb per test process), input through XTest;
+//   driver_x11.cpp    a real X server (a private Xvfb per test process), input through XTest; or, in
+//                     a Wayland session, a sway (wayland/session.h): windows are sway's views, input
+//                     comes from virtual devices, pixels from grim;
 //   driver_win32.cpp  the system's desktop: windows found among the top-level windows and their
 //                     children, input through SendInput, pixels read from the screen, children started
 //                     with CreateProcess. There is no private server there (no XvfbServer), and window
@@ -18,6 +20,10 @@
 #include <vector>
 
 namespace driver {
+
+#ifndef _WIN32
+class SwaySession;
+#endif
 
 // A private Xvfb server, started with -displayfd so no display number is guessed.
 // The destructor kills it. Extra arguments go after the screen option
@@ -40,12 +46,39 @@ private:
 };
 #endif
 
+// A private desktop of the given size for one test: an Xvfb, or, in the suites' Wayland registration
+// (NEMBRA_TEST_BACKEND=wayland), a sway. The destructor stops it.
+class PrivateServer {
+public:
+    PrivateServer(int width, int height);
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    // For a Desktop: the X display's name; on Wayland "", which is this process's newest session.
+    std::string display() const;
+    // What a child process needs to reach it (ChildProcess's environment entries).
+    std::vector<std::string> environment() const;
+    bool wayland() const { return sway_ != nullptr; }
+    bool running();
+    void kill(); // at once (for fault tests)
+
+private:
+    XvfbServer* x_ = nullptr;
+    SwaySession* sway_ = nullptr;
+};
+
 // The test's own hold on the desktop (on X, a client connection of the test, not of the code under
 // test). Window ids are X window ids (unsigned long, as Xlib's Window) or, on Windows, window handles.
 class Desktop {
 public:
     // Throws std::runtime_error if it cannot connect. An empty name, or none, is the session's own
-    // display ($DISPLAY on Linux; on Windows there is only the one desktop).
+    // display: on Linux the sway session this process holds (SwaySession::current()), else the one it
+    // runs under with NEMBRA_TEST_BACKEND=wayland, else $DISPLAY; on Windows there is only the one
+    // desktop.
+    //
+    // On Wayland a window id is sway's container id; the root is 0 and a window's children (its
+    // subsurfaces) cannot be seen from outside, nor its shape; the class name is its app id.
     explicit Desktop(const std::string& display);
     Desktop();
     ~Desktop();
@@ -110,8 +143,15 @@ public:
     void sync();                                 // XSync(display, False)
     void* nativeDisplay() const { return dpy_; } // Display*
 
+    // True on Wayland: for the checks that only one backend can make.
+    bool wayland() const;
+
 private:
     void* dpy_ = nullptr;
+#ifndef _WIN32
+    SwaySession* sway_ = nullptr; // on Wayland: the session whose desktop this is
+    bool ownsSway_ = false;       // attached to it here, and let go with this object
+#endif
 };
 
 // Writes an RGB image (top row first, tightly packed) as a PNG file. Returns false on failure.

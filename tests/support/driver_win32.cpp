@@ -196,6 +196,8 @@ Desktop::Desktop(const std::string&) {}
 Desktop::Desktop() {}
 Desktop::~Desktop() = default;
 
+bool Desktop::wayland() const { return false; }
+
 unsigned long Desktop::waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
     const std::wstring title = Wide(titleUtf8);
     const auto deadline = Clock::now() + timeout;

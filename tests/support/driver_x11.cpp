@@ -1,5 +1,6 @@
 // The test desktop driver on X11: the calls of driver.h over a real X server, with XTest input.
 #include "driver.h"
+#include "wayland/session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -475,9 +476,50 @@ void XvfbServer::kill() {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// PrivateServer
+
+PrivateServer::PrivateServer(int width, int height) {
+    const char* backend = std::getenv("NEMBRA_TEST_BACKEND");
+    if (backend && std::strcmp(backend, "wayland") == 0)
+        sway_ = new SwaySession(width, height, SwaySession::Desk::Bare);
+    else
+        x_ = new XvfbServer(width, height);
+}
+
+PrivateServer::~PrivateServer() {
+    delete sway_;
+    delete x_;
+}
+
+std::string PrivateServer::display() const { return x_ ? x_->display() : std::string(); }
+
+std::vector<std::string> PrivateServer::environment() const {
+    return x_ ? std::vector<std::string>{"DISPLAY=" + x_->display()} : sway_->environment();
+}
+
+bool PrivateServer::running() { return x_ ? x_->running() : sway_->running(); }
+
+void PrivateServer::kill() {
+    if (x_)
+        x_->kill();
+    else
+        sway_->kill();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // Desktop
 
 Desktop::Desktop(const std::string& display) {
+    if (display.empty()) {
+        const char* backend = std::getenv("NEMBRA_TEST_BACKEND");
+        sway_ = SwaySession::current();
+        if (!sway_ && backend && std::strcmp(backend, "wayland") == 0) {
+            sway_ = new SwaySession(SwaySession::Attach{});
+            ownsSway_ = true;
+        }
+        if (sway_)
+            return;
+    }
     if (display.empty() && !std::getenv("DISPLAY"))
         throw std::runtime_error("DISPLAY is not set");
     dpy_ = XOpenDisplay(display.c_str()); // empty: $DISPLAY
@@ -489,11 +531,19 @@ Desktop::Desktop(const std::string& display) {
 Desktop::Desktop() : Desktop(std::string()) {}
 
 Desktop::~Desktop() {
+    if (ownsSway_)
+        delete sway_;
+    if (sway_)
+        return;
     XCloseDisplay(asDisplay(dpy_));
     unregisterClient(asDisplay(dpy_));
 }
 
 unsigned long Desktop::waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
+    if (sway_) {
+        const auto found = sway_->waitForWindow(titleUtf8, timeout);
+        return found ? static_cast<unsigned long>(found->id) : 0;
+    }
     Display* dpy = asDisplay(dpy_);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -507,6 +557,8 @@ unsigned long Desktop::waitForWindow(const std::string& titleUtf8, std::chrono::
 }
 
 bool Desktop::waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
+    if (sway_)
+        return sway_->waitForWindowGone(titleUtf8, timeout);
     Display* dpy = asDisplay(dpy_);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -520,6 +572,10 @@ bool Desktop::waitForWindowGone(const std::string& titleUtf8, std::chrono::milli
 }
 
 std::optional<Desktop::Geometry> Desktop::geometry(unsigned long window) {
+    if (sway_) {
+        const auto w = sway_->window(static_cast<long>(window));
+        return w ? std::optional<Geometry>(Geometry{w->x, w->y, w->width, w->height}) : std::nullopt;
+    }
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XWindowAttributes attrs;
@@ -533,6 +589,11 @@ std::optional<Desktop::Geometry> Desktop::geometry(unsigned long window) {
 }
 
 std::optional<Desktop::Geometry> Desktop::frameGeometry(unsigned long window) {
+    if (sway_) {
+        const auto w = sway_->window(static_cast<long>(window));
+        return w ? std::optional<Geometry>(Geometry{w->outerX, w->outerY, w->outerWidth, w->outerHeight})
+                 : std::nullopt;
+    }
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     // Up to the root's child: the window manager's frame, or the window itself when nothing reparented it.
@@ -552,6 +613,8 @@ std::optional<Desktop::Geometry> Desktop::frameGeometry(unsigned long window) {
 }
 
 std::vector<Desktop::Geometry> Desktop::shapeRectangles(unsigned long window) {
+    if (sway_)
+        throw std::logic_error("a window's shape cannot be read from outside on Wayland");
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles(asDisplay(dpy_), window, ShapeBounding, &count, &ordering);
     std::vector<Geometry> out;
@@ -563,12 +626,18 @@ std::vector<Desktop::Geometry> Desktop::shapeRectangles(unsigned long window) {
 }
 
 std::string Desktop::title(unsigned long window) {
+    if (sway_)
+        return sway_->title(static_cast<long>(window));
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     return windowTitle(dpy, window);
 }
 
 std::string Desktop::wmClassName(unsigned long window) {
+    if (sway_) {
+        const auto w = sway_->window(static_cast<long>(window));
+        return w ? w->appId : std::string();
+    }
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XClassHint hint{};
@@ -583,26 +652,43 @@ std::string Desktop::wmClassName(unsigned long window) {
 }
 
 std::vector<unsigned long> Desktop::children(unsigned long window) {
+    if (sway_)
+        throw std::logic_error("a window's subsurfaces cannot be seen from outside on Wayland");
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     std::vector<Window> kids = childWindows(dpy, window);
     return {kids.begin(), kids.end()};
 }
 
-unsigned long Desktop::root() const { return DefaultRootWindow(asDisplay(dpy_)); }
+unsigned long Desktop::root() const { return sway_ ? 0 : DefaultRootWindow(asDisplay(dpy_)); }
 
 int Desktop::screenWidth() const {
+    if (sway_)
+        return sway_->width();
     Display* dpy = asDisplay(dpy_);
     return DisplayWidth(dpy, DefaultScreen(dpy));
 }
 
 int Desktop::screenHeight() const {
+    if (sway_)
+        return sway_->height();
     Display* dpy = asDisplay(dpy_);
     return DisplayHeight(dpy, DefaultScreen(dpy));
 }
 
 std::vector<std::uint8_t> Desktop::captureRgb(unsigned long window, int& width, int& height) {
     width = height = 0;
+    if (sway_) {
+        const auto w = sway_->window(static_cast<long>(window));
+        if (!w)
+            return {};
+        std::vector<std::uint8_t> rgb = sway_->captureRgb(w->x, w->y, w->width, w->height);
+        if (!rgb.empty()) {
+            width = w->width;
+            height = w->height;
+        }
+        return rgb;
+    }
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XWindowAttributes attrs;
@@ -648,6 +734,8 @@ std::vector<std::uint8_t> Desktop::captureRgb(unsigned long window, int& width, 
 }
 
 void Desktop::keyDown(const std::string& keysymName) {
+    if (sway_)
+        return sway_->keyDown(keysymName);
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeKeyEvent(dpy, keycodeFor(dpy, keysymName), True, CurrentTime);
@@ -655,6 +743,8 @@ void Desktop::keyDown(const std::string& keysymName) {
 }
 
 void Desktop::keyUp(const std::string& keysymName) {
+    if (sway_)
+        return sway_->keyUp(keysymName);
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeKeyEvent(dpy, keycodeFor(dpy, keysymName), False, CurrentTime);
@@ -662,8 +752,8 @@ void Desktop::keyUp(const std::string& keysymName) {
 }
 
 void Desktop::tapKeyWithModifier(const std::string& mod, const std::string& key) {
-    Display* dpy = asDisplay(dpy_);
-    keycodeFor(dpy, key); // fail before the modifier goes down, or it would stay held
+    if (!sway_)
+        keycodeFor(asDisplay(dpy_), key); // fail before the modifier goes down, or it would stay held
     keyDown(mod);
     try {
         tapKey(key);
@@ -675,6 +765,8 @@ void Desktop::tapKeyWithModifier(const std::string& mod, const std::string& key)
 }
 
 Desktop::Point Desktop::pointer() {
+    if (sway_)
+        return {sway_->pointer().x, sway_->pointer().y};
     Display* dpy = asDisplay(dpy_);
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -684,6 +776,8 @@ Desktop::Point Desktop::pointer() {
 }
 
 void Desktop::movePointer(int rootX, int rootY) {
+    if (sway_)
+        return sway_->movePointer(rootX, rootY);
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
@@ -691,6 +785,8 @@ void Desktop::movePointer(int rootX, int rootY) {
 }
 
 void Desktop::buttonDown(int button) {
+    if (sway_)
+        return sway_->buttonDown(button);
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, CurrentTime);
@@ -698,6 +794,8 @@ void Desktop::buttonDown(int button) {
 }
 
 void Desktop::buttonUp(int button) {
+    if (sway_)
+        return sway_->buttonUp(button);
     Display* dpy = asDisplay(dpy_);
     requireXTest(dpy);
     XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, CurrentTime);
@@ -715,6 +813,10 @@ void Desktop::releaseAt(int rootX, int rootY, int button) {
 }
 
 unsigned long Desktop::inputFocus() {
+    if (sway_) {
+        const auto w = sway_->focusedWindow();
+        return w ? static_cast<unsigned long>(w->id) : 0;
+    }
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(asDisplay(dpy_), &focus, &revert);
@@ -722,12 +824,20 @@ unsigned long Desktop::inputFocus() {
 }
 
 void Desktop::setInputFocus(unsigned long window) {
+    if (sway_) {
+        sway_->focus(static_cast<long>(window));
+        return;
+    }
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XSetInputFocus(dpy, window, RevertToPointerRoot, CurrentTime);
 }
 
 void Desktop::sendCloseRequest(unsigned long window) {
+    if (sway_) {
+        sway_->close(static_cast<long>(window));
+        return;
+    }
     Display* dpy = asDisplay(dpy_);
     ErrorTrap trap(dpy);
     XEvent event{};
@@ -742,7 +852,13 @@ void Desktop::sendCloseRequest(unsigned long window) {
     XFlush(dpy);
 }
 
-void Desktop::sync() { XSync(asDisplay(dpy_), False); }
+// On Wayland every input call has waited for the compositor already.
+void Desktop::sync() {
+    if (!sway_)
+        XSync(asDisplay(dpy_), False);
+}
+
+bool Desktop::wayland() const { return sway_ != nullptr; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // writePng

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const char* backend = std::getenv("NEMBRA_TEST_BACKEND");
     if (backend && std::strcmp(backend, "wayland") == 0 && (!inherited || !*inherited) && !listingOnly) {
         try {
-            sway = std::make_unique<driver::SwaySession>(1024, 768);
+            sway = std::make_unique<driver::SwaySession>(1024, 768, driver::SwaySession::Desk::Bare);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

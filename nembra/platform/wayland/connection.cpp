@@ -127,7 +127,10 @@ void Pump(bool block) {
     }
     pollfd fd{wl_display_get_fd(dpy), POLLIN, 0};
     const bool queued = !P().queue.empty();
-    if (poll(&fd, 1, block && !queued ? -1 : 0) > 0) {
+    // A key held down repeats on the client's own clock: a wait ends in time for its next repeat.
+    const int repeatIn = RepeatDue();
+    const int timeout = !block || queued ? 0 : repeatIn;
+    if (poll(&fd, 1, timeout) > 0) {
         if (fd.revents & (POLLERR | POLLHUP)) {
             wl_display_cancel_read(dpy);
             ConnectionLost();
@@ -139,6 +142,7 @@ void Pump(bool block) {
     }
     if (wl_display_dispatch_pending(dpy) < 0)
         ConnectionLost();
+    RepeatKey();
 }
 
 HWND HandleOf(wl_surface* surface) {

@@ -6,6 +6,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -85,6 +87,7 @@ void OnKeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl
 
 void OnKeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
     S().keyboardFocus = 0;
+    S().repeatKey = 0;
     std::fill(std::begin(P().keyDown), std::end(P().keyDown), false);
 }
 
@@ -105,12 +108,26 @@ keys::KeyCode VirtualKeyOf(xkb_keycode_t key) {
     return {keys::VK_UNKNOWN, false};
 }
 
+void PostKey(std::uint32_t key, bool press);
+
 void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
     Seat& s = S();
     if (!s.keyboardFocus || !s.state)
         return;
-    const xkb_keycode_t code = key + 8; // evdev to XKB numbering, as X11 keycodes
     const bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    if (press && s.repeatRate > 0 && xkb_keymap_key_repeats(s.keymap, key + 8)) {
+        s.repeatKey = key;
+        s.nextRepeat = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.repeatDelay);
+    } else if (!press && key == s.repeatKey) {
+        s.repeatKey = 0;
+    }
+    PostKey(key, press);
+}
+
+// A key's message, a press of a key already down being a repeat (as X11's auto-repeat gives it).
+void PostKey(std::uint32_t key, bool press) {
+    Seat& s = S();
+    const xkb_keycode_t code = key + 8; // evdev to XKB numbering, as X11 keycodes
     const keys::KeyCode vk = VirtualKeyOf(code);
     Platform& p = P();
     const bool repeat = press && p.keyDown[code & 0xFF];
@@ -137,7 +154,10 @@ void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, st
         xkb_state_update_mask(S().state, depressed, latched, locked, 0, 0, group);
 }
 
-void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+void OnRepeatInfo(void*, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+    S().repeatRate = std::max(0, rate);
+    S().repeatDelay = std::max(0, delay);
+}
 
 const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
                                                 OnKey,    OnModifiers,     OnRepeatInfo};
@@ -313,6 +333,25 @@ bool WarpPointer(int x, int y) {
 }
 
 POINT PointerPosition() { return Position(); }
+
+int RepeatDue() {
+    const Seat& s = S();
+    if (!s.repeatKey || !s.keyboardFocus)
+        return -1;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(s.nextRepeat - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()) + (left.count() > 0 ? 1 : 0));
+}
+
+void RepeatKey() {
+    Seat& s = S();
+    const auto now = std::chrono::steady_clock::now();
+    if (!s.repeatKey || !s.keyboardFocus || now < s.nextRepeat)
+        return;
+    PostKey(s.repeatKey, true);
+    // One repeat a wake-up: a program that fell behind gets no burst of them.
+    s.nextRepeat = now + std::chrono::milliseconds(1000 / std::max(1, s.repeatRate));
+}
 
 void ForgetWindow(HWND hwnd) {
     Seat& s = S();

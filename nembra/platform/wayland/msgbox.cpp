@@ -234,6 +234,12 @@ int RunMessageBox(HWND owner, const char* text, const char* caption, UINT type) 
     xdg_toplevel_set_max_size(box.toplevel, box.width, box.height);
     if (WindowRecord* ownerRec = FindWindow(owner); ownerRec && ownerRec->wl && ownerRec->wl->toplevel)
         xdg_toplevel_set_parent(box.toplevel, ownerRec->wl->toplevel);
+    // The caption with the box's title and its close box, drawn by the compositor where it can.
+    zxdg_toplevel_decoration_v1* decoration = nullptr;
+    if (c->decorations) {
+        decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c->decorations, box.toplevel);
+        zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
     wl_surface_commit(box.surface);
     while (!box.configured && wl_display_dispatch(c->display) >= 0) {
     }
@@ -255,12 +261,16 @@ int RunMessageBox(HWND owner, const char* text, const char* caption, UINT type) 
     }
     queue = std::move(others);
     ForgetWindow(kBoxHandle);
+    if (decoration)
+        zxdg_toplevel_decoration_v1_destroy(decoration);
     xdg_toplevel_destroy(box.toplevel);
     xdg_surface_destroy(box.shell);
     wl_surface_destroy(box.surface);
     if (box.buffer)
         wl_buffer_destroy(box.buffer);
-    wl_display_flush(c->display);
+    // The compositor hands the keyboard back (to the owner) as it takes the box down: the program
+    // finds it there when the box returns, as on X11.
+    wl_display_roundtrip(c->display);
     return box.answer;
 }
 

@@ -16,6 +16,7 @@
 #include "xdg-decoration-unstable-v1.h"
 #include "xdg-shell.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ struct Seat {
     zwp_locked_pointer_v1* locked = nullptr;
     zwp_relative_pointer_v1* relative = nullptr;
     bool warped = false; // SetCursorPos since the last move the program took
+    // Key repeat, which Wayland leaves to the client: the compositor's rate (keys a second; 0 for none)
+    // and delay, and the key held, with when it repeats next.
+    int repeatRate = 25, repeatDelay = 600;
+    std::uint32_t repeatKey = 0; // evdev code; 0 for none
+    std::chrono::steady_clock::time_point nextRepeat;
 };
 
 struct Connection {
@@ -136,6 +142,10 @@ POINT PointerPosition(); // on the screen (see window.cpp)
 void ApplyCursor();
 int CursorSize();             // the cursor theme's size in pixels (XCURSOR_SIZE, else 24)
 void ForgetWindow(HWND hwnd); // the window is going: no focus, lock or capture refers to it any more
+// Milliseconds until the held key repeats next (0: now), -1 when no key repeats.
+int RepeatDue();
+// Posts the held key's repeats that are due.
+void RepeatKey();
 
 // GL on EGL (egl.cpp).
 int ChoosePixelFormat(WindowRecord* rec, const PIXELFORMATDESCRIPTOR& request);

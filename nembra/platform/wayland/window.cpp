@@ -209,7 +209,8 @@ void MakeRoles(WindowRecord* rec) {
     xdg_surface_add_listener(s.shell, &kShellSurfaceListener, &s);
     s.toplevel = xdg_surface_get_toplevel(s.shell);
     xdg_toplevel_add_listener(s.toplevel, &kToplevelListener, &s);
-    xdg_toplevel_set_app_id(s.toplevel, ProgramName().c_str());
+    // The class name, as X11 gives it in WM_CLASS (where desktops look for it too).
+    xdg_toplevel_set_app_id(s.toplevel, rec->cls->name.c_str());
     SetTitle(rec);
     const bool caption = (rec->style & WS_CAPTION) == WS_CAPTION;
     if (c->decorations) {

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace driver {
 namespace {
@@ -63,6 +64,7 @@ struct SwaySession::Input {
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr; // the modifiers the keys held give, sent along with every key
     wl_registry* registry = nullptr;
 
     // Every proxy is destroyed before the connection closes (closing it frees none of them).
@@ -81,6 +83,8 @@ struct SwaySession::Input {
             wl_registry_destroy(registry);
         if (display)
             wl_display_disconnect(display);
+        if (state)
+            xkb_state_unref(state);
         if (keymap)
             xkb_keymap_unref(keymap);
         if (xkb)
@@ -88,13 +92,57 @@ struct SwaySession::Input {
     }
 };
 
-SwaySession::SwaySession(int width, int height) : width_(width), height_(height) {
+namespace {
+SwaySession* newest = nullptr;
+}
+
+SwaySession* SwaySession::current() { return newest; }
+
+SwaySession::SwaySession(int width, int height, Desk desk) : width_(width), height_(height), desk_(desk) {
     try {
         start();
     } catch (...) {
         teardown();
         throw;
     }
+    previous_ = std::exchange(newest, this);
+}
+
+SwaySession::SwaySession(Attach) : width_(0), height_(0), attached_(true) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!runtime || !display || !*display)
+        throw std::runtime_error("no Wayland session: WAYLAND_DISPLAY and XDG_RUNTIME_DIR must be set");
+    runtimeDir_ = runtime;
+    socketPath_ = display[0] == '/' ? display : runtimeDir_ + "/" + display;
+    const char* swaysock = std::getenv("SWAYSOCK");
+    ipcPath_ = swaysock && *swaysock ? swaysock : FindIn(runtimeDir_, "sway-ipc.");
+    if (ipcPath_.empty())
+        throw std::runtime_error("no sway IPC socket in " + runtimeDir_ + " (nor SWAYSOCK)");
+    try {
+        const auto outputs = nlohmann::json::parse(swaymsg({"-t", "get_outputs"}));
+        for (const auto& output : outputs) {
+            if (output.contains("current_mode")) {
+                width_ = output["current_mode"]["width"].get<int>();
+                height_ = output["current_mode"]["height"].get<int>();
+                break;
+            }
+        }
+    } catch (const nlohmann::json::exception&) {
+    }
+    if (width_ <= 0 || height_ <= 0)
+        throw std::runtime_error("sway at " + ipcPath_ + " reports no output");
+    input_ = new Input;
+    try {
+        input_->display = wl_display_connect(socketPath_.c_str());
+        if (!input_->display)
+            throw std::runtime_error("cannot connect to the compositor at " + socketPath_);
+        connectInput();
+    } catch (...) {
+        teardown();
+        throw;
+    }
+    previous_ = std::exchange(newest, this);
 }
 
 void SwaySession::start() {
@@ -113,6 +161,10 @@ void SwaySession::start() {
             << "output HEADLESS-1 resolution " << width << "x" << height << " position 0 0\n"
             << "seat * pointer_constraint enable\n"
             << "default_border normal\n";
+        if (desk_ == Desk::Bare)
+            out << "default_border none\n"
+                << "default_floating_border none\n"
+                << "for_window [shell=\"xdg_shell\"] floating enable, move absolute position 0 0\n";
     }
     chmod(config.c_str(), 0644);
 
@@ -158,6 +210,12 @@ void SwaySession::start() {
         const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
         throw std::runtime_error("sway did not start:\n" + text);
     }
+    connectInput();
+}
+
+// The test's own client: one virtual pointer and one virtual keyboard on the seat, for the whole session.
+void SwaySession::connectInput() {
+    Input* in = input_;
     in->registry = wl_display_get_registry(in->display);
     static const wl_registry_listener kListener = {
         [](void* data, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
@@ -181,6 +239,7 @@ void SwaySession::start() {
     // The keyboard's layout: XKB's defaults (evdev rules, US layout), given to the compositor as text.
     in->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     in->keymap = xkb_keymap_new_from_names(in->xkb, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    in->state = xkb_state_new(in->keymap);
     char* text = xkb_keymap_get_as_string(in->keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     const std::size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("keymap", MFD_CLOEXEC);
@@ -195,13 +254,23 @@ void SwaySession::start() {
                                    static_cast<std::uint32_t>(size));
     close(fd);
     roundtrip();
+    // The pointer starts in the output's far corner: the compositor draws it into the output (the
+    // headless backend has no cursor plane), so it shows in screenshots wherever it stands.
+    if (!attached_)
+        movePointer(width_ - 1, height_ - 1);
 }
 
-SwaySession::~SwaySession() { teardown(); }
+SwaySession::~SwaySession() {
+    teardown();
+    if (newest == this)
+        newest = previous_;
+}
 
 void SwaySession::teardown() {
     delete input_;
     input_ = nullptr;
+    if (attached_)
+        return; // not ours to stop
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -232,6 +301,8 @@ void SwaySession::exportEnvironment() const {
 }
 
 bool SwaySession::running() {
+    if (attached_)
+        return input_ && input_->display && wl_display_get_error(input_->display) == 0;
     if (pid_ <= 0)
         return false;
     int status = 0;
@@ -266,55 +337,96 @@ std::string SwaySession::swaymsg(const std::vector<std::string>& args) {
 
 namespace {
 
-void FindNodes(const nlohmann::json& node, const std::string& title, std::vector<nlohmann::json>& out) {
-    if (node.contains("name") && node["name"].is_string() && node["name"] == title && node.contains("pid") &&
-        node["visible"] == true)
-        out.push_back(node);
+// Every view (a window of a client) in sway's tree.
+void Views(const nlohmann::json& node, std::vector<const nlohmann::json*>& out) {
+    if (node.contains("pid") && node.value("visible", false))
+        out.push_back(&node);
     for (const char* key : {"nodes", "floating_nodes"})
         if (node.contains(key))
             for (const auto& child : node[key])
-                FindNodes(child, title, out);
+                Views(child, out);
+}
+
+std::optional<SwaySession::Window> ToWindow(const nlohmann::json& n) {
+    SwaySession::Window w;
+    w.id = n["id"].get<long>();
+    w.outerX = n["rect"]["x"].get<int>();
+    w.outerY = n["rect"]["y"].get<int>();
+    w.outerWidth = n["rect"]["width"].get<int>();
+    w.outerHeight = n["rect"]["height"].get<int>();
+    // The content inside the frame: sway's frame is a border of equal width all round with the title bar
+    // above (window_rect's own offset lags behind the frame sway draws).
+    w.width = n["window_rect"]["width"].get<int>();
+    w.height = n["window_rect"]["height"].get<int>();
+    const int border = (w.outerWidth - w.width) / 2;
+    w.x = w.outerX + border;
+    w.y = w.outerY + w.outerHeight - w.height - border;
+    w.fullscreen = n.value("fullscreen_mode", 0) != 0;
+    w.focused = n.value("focused", false);
+    if (n.contains("app_id") && n["app_id"].is_string())
+        w.appId = n["app_id"].get<std::string>();
+    if (w.width <= 0 || w.height <= 0)
+        return std::nullopt; // not laid out yet
+    return w;
 }
 
 } // namespace
+
+// The first shown view that `match` takes, as sway's tree has it now.
+template <typename Match>
+std::optional<SwaySession::Window> SwaySession::find(Match match) {
+    try {
+        const nlohmann::json tree = nlohmann::json::parse(swaymsg({"-t", "get_tree"}));
+        std::vector<const nlohmann::json*> views;
+        Views(tree, views);
+        for (const nlohmann::json* n : views)
+            if (match(*n))
+                return ToWindow(*n);
+    } catch (const nlohmann::json::exception&) {
+    }
+    return std::nullopt;
+}
 
 std::optional<SwaySession::Window> SwaySession::waitForWindow(const std::string& titleUtf8,
                                                               std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     do {
-        const std::string tree = swaymsg({"-t", "get_tree"});
-        std::vector<nlohmann::json> found;
-        try {
-            FindNodes(nlohmann::json::parse(tree), titleUtf8, found);
-        } catch (const nlohmann::json::exception&) {
-        }
-        if (!found.empty()) {
-            const auto& n = found.front();
-            Window w;
-            w.id = n["id"].get<long>();
-            w.outerX = n["rect"]["x"].get<int>();
-            w.outerY = n["rect"]["y"].get<int>();
-            w.outerWidth = n["rect"]["width"].get<int>();
-            w.outerHeight = n["rect"]["height"].get<int>();
-            // The content inside the frame: sway's frame is a border of equal width all round with the
-            // title bar above (window_rect's own offset lags behind the frame sway draws).
-            w.width = n["window_rect"]["width"].get<int>();
-            w.height = n["window_rect"]["height"].get<int>();
-            const int border = (w.outerWidth - w.width) / 2;
-            w.x = w.outerX + border;
-            w.y = w.outerY + w.outerHeight - w.height - border;
-            w.fullscreen = n.value("fullscreen_mode", 0) != 0;
-            w.focused = n.value("focused", false);
-            if (n.contains("app_id") && n["app_id"].is_string())
-                w.appId = n["app_id"].get<std::string>();
-            if (w.width > 0 && w.height > 0)
-                return w;
-        }
+        auto found = find([&](const nlohmann::json& n) { return n["name"].is_string() && n["name"] == titleUtf8; });
+        if (found)
+            return found;
         if (!running())
             return std::nullopt;
         Sleep();
     } while (Clock::now() < deadline);
     return std::nullopt;
+}
+
+std::optional<SwaySession::Window> SwaySession::window(long id) {
+    return find([&](const nlohmann::json& n) { return n["id"] == id; });
+}
+
+std::optional<SwaySession::Window> SwaySession::focusedWindow() {
+    return find([](const nlohmann::json& n) { return n.value("focused", false); });
+}
+
+std::string SwaySession::title(long id) {
+    std::string name;
+    find([&](const nlohmann::json& n) {
+        if (n["id"] != id)
+            return false;
+        if (n["name"].is_string())
+            name = n["name"].get<std::string>();
+        return true;
+    });
+    return name;
+}
+
+bool SwaySession::focus(long id) {
+    return swaymsg({"[con_id=" + std::to_string(id) + "]", "focus"}).find("\"success\": true") != std::string::npos;
+}
+
+bool SwaySession::close(long id) {
+    return swaymsg({"[con_id=" + std::to_string(id) + "]", "kill"}).find("\"success\": true") != std::string::npos;
 }
 
 bool SwaySession::waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
@@ -357,6 +469,7 @@ std::vector<std::uint8_t> SwaySession::captureRgb(int x, int y, int width, int h
 }
 
 void SwaySession::movePointer(int x, int y) {
+    pointer_ = {x, y};
     zwlr_virtual_pointer_v1_motion_absolute(input_->pointer, Now(), static_cast<std::uint32_t>(x),
                                             static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width_),
                                             static_cast<std::uint32_t>(height_));
@@ -380,27 +493,40 @@ void SwaySession::buttonUp(int button) {
     roundtrip();
 }
 
-// The key whose first level gives the keysym, in evdev numbering.
+// The key that gives the keysym, in evdev numbering: one that gives it at its first level if there is
+// one, else at any level (KP_5 is the keypad's 5 key, its first level KP_Begin), as XTest's keycode
+// lookup finds it.
 std::uint32_t SwaySession::keycodeOf(const std::string& keysymName) {
     const xkb_keysym_t wanted = xkb_keysym_from_name(keysymName.c_str(), XKB_KEYSYM_NO_FLAGS);
-    for (xkb_keycode_t key = xkb_keymap_min_keycode(input_->keymap); key <= xkb_keymap_max_keycode(input_->keymap);
-         ++key) {
-        const xkb_keysym_t* syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(input_->keymap, key, 0, 0, &syms) == 1 && syms[0] == wanted)
-            return key - 8;
+    xkb_keymap* keymap = input_->keymap;
+    for (xkb_level_index_t level = 0; level < 4; ++level) {
+        for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap); ++key) {
+            const xkb_keysym_t* syms = nullptr;
+            if (level < xkb_keymap_num_levels_for_key(keymap, key, 0) &&
+                xkb_keymap_key_get_syms_by_level(keymap, key, 0, level, &syms) == 1 && syms[0] == wanted)
+                return key - 8;
+        }
     }
     throw std::runtime_error("no key gives the keysym " + keysymName);
 }
 
-void SwaySession::keyDown(const std::string& keysymName) {
-    zwp_virtual_keyboard_v1_key(input_->keyboard, Now(), keycodeOf(keysymName), WL_KEYBOARD_KEY_STATE_PRESSED);
+// A key, and the modifiers that holding it gives (virtual keys carry none of their own).
+void SwaySession::key(const std::string& keysymName, bool down) {
+    const std::uint32_t code = keycodeOf(keysymName);
+    Input* in = input_;
+    zwp_virtual_keyboard_v1_key(in->keyboard, Now(), code,
+                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    xkb_state_update_key(in->state, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+    zwp_virtual_keyboard_v1_modifiers(in->keyboard, xkb_state_serialize_mods(in->state, XKB_STATE_MODS_DEPRESSED),
+                                      xkb_state_serialize_mods(in->state, XKB_STATE_MODS_LATCHED),
+                                      xkb_state_serialize_mods(in->state, XKB_STATE_MODS_LOCKED),
+                                      xkb_state_serialize_layout(in->state, XKB_STATE_LAYOUT_EFFECTIVE));
     roundtrip();
 }
 
-void SwaySession::keyUp(const std::string& keysymName) {
-    zwp_virtual_keyboard_v1_key(input_->keyboard, Now(), keycodeOf(keysymName), WL_KEYBOARD_KEY_STATE_RELEASED);
-    roundtrip();
-}
+void SwaySession::keyDown(const std::string& keysymName) { key(keysymName, true); }
+
+void SwaySession::keyUp(const std::string& keysymName) { key(keysymName, false); }
 
 void SwaySession::tapKey(const std::string& keysymName) {
     keyDown(keysymName);

@@ -14,9 +14,22 @@ namespace driver {
 
 class SwaySession {
 public:
+    // How the compositor treats windows. Framed: as a desktop does, with sway's frames, a floating
+    // window centred and any other tiled. Bare: as the suites' bare X server does, with no frames and
+    // every window floating at the origin (a dialog too), so that a top-level window's client area
+    // starts where the program takes its screen to start.
+    enum class Desk { Framed, Bare };
     // Throws std::runtime_error when sway does not come up.
-    SwaySession(int width, int height);
+    SwaySession(int width, int height, Desk desk = Desk::Framed);
+    // The sway this process was started under (WAYLAND_DISPLAY, XDG_RUNTIME_DIR and its IPC socket
+    // there or in SWAYSOCK), with input devices of this process's own; the compositor is left running.
+    // Throws std::runtime_error when there is none to reach.
+    struct Attach {};
+    explicit SwaySession(Attach);
     ~SwaySession();
+
+    // The newest session this process holds; nullptr for none.
+    static SwaySession* current();
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
 
@@ -38,6 +51,13 @@ public:
     // Polls sway's tree until a window of that title is shown (or the timeout passes).
     std::optional<Window> waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout);
     bool waitForWindowGone(const std::string& titleUtf8, std::chrono::milliseconds timeout);
+    std::optional<Window> window(long id); // as it is now; nullopt once it is gone
+    std::optional<Window> focusedWindow();
+    std::string title(long id);
+    bool focus(long id);
+    bool close(long id); // as sway's close binding does (xdg_toplevel.close)
+    int width() const { return width_; }
+    int height() const { return height_; }
 
     // The output's pixels in the rectangle, RGB rows top first (with the pointer's image drawn in when
     // asked); empty on failure.
@@ -50,6 +70,10 @@ public:
     void keyDown(const std::string& keysymName);
     void keyUp(const std::string& keysymName);
     void tapKey(const std::string& keysymName);
+    struct Point {
+        int x = 0, y = 0;
+    };
+    Point pointer() const { return pointer_; } // where this session last put the pointer
 
     // Asks sway to close the window of that title, as its close binding does (xdg_toplevel.close).
     bool closeWindow(const std::string& titleUtf8);
@@ -63,12 +87,20 @@ private:
     std::string swaymsg(const std::vector<std::string>& args);
     void roundtrip();
     std::uint32_t keycodeOf(const std::string& keysymName);
+    void connectInput();
+    void key(const std::string& keysymName, bool down);
+    template <typename Match>
+    std::optional<Window> find(Match match);
 
     int width_, height_;
+    Desk desk_ = Desk::Framed;
     std::string runtimeDir_;
     std::string socketPath_;
     std::string ipcPath_;
     int pid_ = -1;
+    bool attached_ = false; // to a compositor this session did not start
+    Point pointer_;
+    SwaySession* previous_ = nullptr; // the session current before this one
     struct Input;
     Input* input_ = nullptr;
 };
