@@ -8,6 +8,7 @@
 #include "fresh.h"
 #include "glwindow.h"
 #include "tempdir.h"
+#include "backend.h"
 #include "driver.h"
 
 #include <nembra/nembra.h>
@@ -373,6 +374,11 @@ TEST(CursorFile, UnreadableFilesAreRefusedBySystemReason) {
 
 namespace {
 
+// The pointer's image and the window's icon are read back from the X server (XFixes, _NET_WM_ICON). On
+// Wayland the compositor alone holds them: wayland_test reads a file cursor back from a screenshot with
+// the pointer in it, and a Wayland window has no icon of its own.
+constexpr const char* kReadBackFromX = "the pointer's image and the window icon are read back from the X server";
+
 // The pointer's shape as the X server shows it: premultiplied ARGB, top row first.
 struct Shown {
     int width = 0, height = 0, xhot = 0, yhot = 0;
@@ -506,6 +512,8 @@ constexpr const char* kGlTitle = "Nembra cursor test";
 const bool kCursorSize32 = setenv("XCURSOR_SIZE", "32", 1) == 0;
 
 TEST(FileCursor, WindowShowsTheNearestEntryWithItsHotSpot) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kReadBackFromX;
     ASSERT_TRUE(kCursorSize32);
     const std::string path =
         WriteTemp("pointer.cur", cur::Directory(cur::kCursor, {Entry{Uniform(16, 0xFF00FF00), 1, 1},
@@ -533,6 +541,8 @@ TEST(FileCursor, WindowShowsTheNearestEntryWithItsHotSpot) {
 }
 
 TEST(FileCursor, AnimatedCursorStepsThroughItsFrames) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kReadBackFromX;
     cur::Ani ani;
     ani.frames = {cur::Directory(cur::kCursor, {Entry{Uniform(8, 0xFFFF0000), 1, 2}}),
                   cur::Directory(cur::kCursor, {Entry{Uniform(8, 0xFF0000FF), 3, 4}})};
@@ -558,6 +568,8 @@ TEST(FileCursor, AnimatedCursorStepsThroughItsFrames) {
 // SetCursor shows a cursor over the program's windows at once, returns the one shown before, and 0
 // gives each window its class cursor back.
 TEST(FileCursor, SetCursorShowsItAndReturnsTheOneBefore) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kReadBackFromX;
     const win::HCURSOR red = win::LoadCursorFromFileA(
         WriteTemp("red.cur", cur::Directory(cur::kCursor, {Entry{Uniform(8, 0xFFFF0000), 1, 1}})).c_str());
     const win::HCURSOR blue = win::LoadCursorFromFileA(
@@ -581,6 +593,8 @@ TEST(FileCursor, SetCursorShowsItAndReturnsTheOneBefore) {
 }
 
 TEST(GlWindowFiles, FileCursorAndFileIconReachTheWindow) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kReadBackFromX;
     if (testsupport::RanAloneUnless(nembra::HWINDOW == 0))
         return;
     ASSERT_TRUE(kCursorSize32);
@@ -616,6 +630,8 @@ TEST(GlWindowFiles, FileCursorAndFileIconReachTheWindow) {
 }
 
 TEST(GlWindowFiles, BrokenOrMissingFilesFallBackWithAMessage) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kReadBackFromX;
     if (testsupport::RanAloneUnless(nembra::HWINDOW == 0))
         return;
     Bytes broken = cur::Directory(cur::kCursor, {Entry{Uniform(32, 0xFF00FF00), 3, 3}});
@@ -665,6 +681,8 @@ TEST(GlWindowFiles, NilFileNamesFallBack) {
 }
 
 TEST(FileCursor, LongSequenceOfOneLargeFrameLoads) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kReadBackFromX;
     // Four thousand steps of one 1024-pixel frame: the server holds the picture once, not per step.
     cur::Ani ani;
     ani.frames = {

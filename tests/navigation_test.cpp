@@ -83,6 +83,11 @@ protected:
     // system frames the window (Windows, or a window manager), the frame goes above and left of it.
     void PlaceClientAt(int x, int y) {
         ASSERT_TRUE(win::MoveWindow(HWINDOW, x, y, kWidth, kHeight, 0));
+        // A Wayland program sets its size only; the place is the compositor's, where a user would drag
+        // the window. The program's screen keeps starting at its client area.
+        if (x_.wayland()) {
+            ASSERT_TRUE(x_.moveWindow(window_, x, y));
+        }
         auto client = x_.geometry(window_);
         ASSERT_TRUE(client);
         if (client->x != x || client->y != y || client->width != kWidth || client->height != kHeight) {
@@ -161,6 +166,10 @@ TEST_F(Navigation, DragsTurnAndMoveTheScene) {
         if (c.mouseFree)
             continue;
 #endif
+        // Free look on Wayland locks the pointer over the window whatever has the keyboard (the
+        // compositor gives no pointer warp to keep it out); wayland_test drags the demo in free look.
+        if (c.mouseFree && x_.wayland())
+            continue;
         MOUSEFREE = false;
         x_.setInputFocus(window_);
         ASSERT_TRUE(MoveTo(kCentreX, kCentreY));
@@ -276,6 +285,9 @@ const FreeLookCase kFreeLook[] = {
 };
 
 TEST_F(Navigation, FreeLookTurnsWithTheCursorPinnedToTheCentre) {
+    if (x_.wayland())
+        GTEST_SKIP() << "a Wayland program cannot warp the pointer: free look locks it, and wayland_test drags the "
+                        "demo that way";
     for (const FreeLookCase& c : kFreeLook) {
         SCOPED_TRACE(c.name);
         MOUSEFREE = false;

@@ -1,6 +1,7 @@
 // The GL window's life cycle: the context, the message pump, the status bar, closing and destruction,
 // and the fatal messages, on both platforms; then the window as the desktop sees it: the X server and
 // window managers on Linux, the system's own window manager on Windows.
+#include "backend.h"
 #include "bmpfile.h"
 #include "fresh.h"
 #include "glwindow.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,12 +101,17 @@ TEST(GlWindow, SwappedFramesReachTheWindow) {
         return true;
     };
     std::uint8_t rgb[3] = {};
-    // Before the first swap the window shows its class background, the button-face grey.
+    // Before the first swap the window shows its class background, the button-face grey (a compositor
+    // may put it on the screen a frame after it maps the window).
     const auto faceRgb = driver::buttonFaceRgb();
-    ASSERT_TRUE(centre(rgb));
-    EXPECT_EQ(rgb[0], faceRgb[0]);
-    EXPECT_EQ(rgb[1], faceRgb[1]);
-    EXPECT_EQ(rgb[2], faceRgb[2]);
+    bool face = false;
+    for (int attempt = 0; attempt < 100 && !face; ++attempt) {
+        ASSERT_TRUE(centre(rgb));
+        face = std::equal(rgb, rgb + 3, faceRgb.begin());
+        if (!face)
+            std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(face) << "the centre shows " << int{rgb[0]} << "," << int{rgb[1]} << "," << int{rgb[2]};
 
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     bool red = false;
@@ -338,15 +345,21 @@ TEST(FatalMessages, ShownInABoxThenExitCodeOne) {
 #ifndef _WIN32
     // The window creation's failure: X cannot carry a size beyond 16 bits (the desktop takes it).
     cases.push_back({"huge", {}, "Impossibile creare la finestra per la rispettiva applicazione!"});
-    // A display without GLX: no context can be made.
-    driver::XvfbServer noGlx(640, 480, {"-extension", "GLX"});
-    cases.push_back({"create", noGlx.display(), "la rispettiva applicazione non \xC3\xA8 stata inizilizata!"});
+    // A display without GLX: no context can be made. (An X server without it is the way to show that; on
+    // Wayland the failure is the same code path.)
+    std::unique_ptr<driver::XvfbServer> noGlx;
+    if (!testsupport::OnWayland()) {
+        noGlx = std::make_unique<driver::XvfbServer>(640, 480, std::vector<std::string>{"-extension", "GLX"});
+        cases.push_back({"create", noGlx->display(), "la rispettiva applicazione non \xC3\xA8 stata inizilizata!"});
+    }
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         std::vector<std::string> env;
-        if (!c.display.empty())
+        if (!c.display.empty()) {
             env.push_back("DISPLAY=" + c.display);
+            env.push_back("NEMBRA_PLATFORM=x11");
+        }
         driver::ChildProcess child({Program("nembra-window-probe"), c.scenario}, env);
         driver::Desktop x(c.display);
         const unsigned long box = x.waitForWindow("Error", 30s);
@@ -420,21 +433,24 @@ TEST(GlWindow, WindowedKindAsTheXServerSeesIt) {
     const unsigned long window = x.waitForWindow(kTitleUtf8, 30s);
     ASSERT_NE(window, 0ul) << "no window titled with the UTF-8 form of the Latin-1 title";
     EXPECT_EQ(x.wmClassName(window), "GLWindow");
-    // The generic application icon reaches the window as _NET_WM_ICON: width, height, then pixels.
-    Display* dpy = static_cast<Display*>(x.nativeDisplay());
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* icon = nullptr;
-    XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 16, False, AnyPropertyType, &type,
-                       &format, &count, &after, &icon);
-    ASSERT_NE(icon, nullptr);
-    const long* words = reinterpret_cast<const long*>(icon);
-    EXPECT_EQ(count, 2 + static_cast<unsigned long>(words[0] * words[1]));
-    XFree(icon);
+    // The generic application icon reaches the window as _NET_WM_ICON: width, height, then pixels. (A
+    // Wayland window has no icon of its own: the desktop finds one by the class name.)
+    if (!x.wayland()) {
+        Display* dpy = static_cast<Display*>(x.nativeDisplay());
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* icon = nullptr;
+        XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 16, False, AnyPropertyType,
+                           &type, &format, &count, &after, &icon);
+        ASSERT_NE(icon, nullptr);
+        const long* words = reinterpret_cast<const long*>(icon);
+        EXPECT_EQ(count, 2 + static_cast<unsigned long>(words[0] * words[1]));
+        XFree(icon);
+    }
     const auto geometry = x.geometry(window);
     ASSERT_TRUE(geometry);
-    // No window manager under Xvfb: no frame, so the client area is the whole outer size.
+    // No window manager under Xvfb, and a bare sway: no frame, so the client area is the whole outer size.
     EXPECT_EQ(geometry->x, 0);
     EXPECT_EQ(geometry->y, 0);
     EXPECT_EQ(geometry->width, 800);
@@ -450,8 +466,14 @@ TEST(GlWindow, WindowedKindAsTheXServerSeesIt) {
 TEST(GlWindow, FullScreenTakesTheScreenSize) {
     EXPECT_EXIT(
         {
-            driver::XvfbServer server(1920, 1080);
-            setenv("DISPLAY", server.display().c_str(), 1);
+            driver::PrivateServer server(1920, 1080);
+            for (const std::string& entry : server.environment()) {
+                const auto equals = entry.find('=');
+                if (equals == std::string::npos)
+                    unsetenv(entry.c_str());
+                else
+                    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+            }
             OGLWINDOWSETTING(ARROW, "", GENERIC, "");
             CREATEOGLWINDOW(kTitle, 800, 600, 32, true);
             driver::Desktop x(server.display());
@@ -463,6 +485,10 @@ TEST(GlWindow, FullScreenTakesTheScreenSize) {
         },
         testing::ExitedWithCode(0), "WIDTH=1920 HEIGHT=1080 window=0,0 1920x1080");
 }
+
+// Window managers (openbox, and one of the test's own) are X clients; what sway does with the windowed
+// and the full-screen kind, frame and all, is wayland_test's.
+constexpr const char* kXWindowManager = "an X window manager frames the window";
 
 // Under a window manager the frame counts into the outer size, and the window stands at (0, 0).
 void UnderWindowManager(bool fullScreen) {
@@ -532,11 +558,15 @@ void UnderWindowManager(bool fullScreen) {
 }
 
 TEST(GlWindow, WindowedUnderAWindowManagerCountsTheFrame) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kXWindowManager;
     EXPECT_EXIT(UnderWindowManager(false), testing::ExitedWithCode(0),
                 "wm=1 outer=0,0,800,600 client=[0-9]+x[0-9]+ framed=1\nclose=1 minimize=1 maximize=0 resize=0");
 }
 
 TEST(GlWindow, FullScreenUnderAWindowManagerHasNoFrame) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kXWindowManager;
     EXPECT_EXIT(UnderWindowManager(true), testing::ExitedWithCode(0),
                 "wm=1 outer=0,0,1024,768 client=1024x768 framed=0");
 }
@@ -637,6 +667,8 @@ private:
 // The frame reported seconds after mapping still makes the outer rectangle the one asked for: the
 // client area shrinks by the frame, the window hears WM_SIZE, and the frame's corner stays in place.
 TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << kXWindowManager;
     EXPECT_EXIT(
         {
             driver::XvfbServer server(1024, 768);
@@ -675,7 +707,8 @@ TEST(GlWindow, AFrameReportedLateStillGivesTheAskedForOuterSize) {
 TEST(FatalMessages, NoDisplayFailsWindowCreationWithExitCodeOne) {
     EXPECT_EXIT(
         {
-            unsetenv("DISPLAY");
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "NEMBRA_PLATFORM"})
+                unsetenv(name);
             CREATEOGLWINDOW(kTitle, 800, 600, 32, false);
         },
         testing::ExitedWithCode(1), "Error: Impossibile creare la finestra per la rispettiva applicazione!");

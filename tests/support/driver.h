@@ -137,6 +137,10 @@ public:
     void setInputFocus(unsigned long window);
     unsigned long inputFocus(); // the window that has the keyboard (on Windows, the foreground window)
 
+    // Moves a top-level window so that its client area starts at the screen point, as a user dragging
+    // it would (on X and Windows the frame goes above and left of it). False if it did not get there.
+    bool moveWindow(unsigned long window, int x, int y);
+
     // Sends the WM_PROTOCOLS / WM_DELETE_WINDOW client message a window manager sends for the close box.
     void sendCloseRequest(unsigned long window);
 

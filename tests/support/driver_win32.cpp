@@ -354,6 +354,19 @@ void Desktop::setInputFocus(unsigned long id) {
 unsigned long Desktop::inputFocus() { return AsId(GetForegroundWindow()); }
 
 // What the close box does: the system menu's Close.
+bool Desktop::moveWindow(unsigned long id, int x, int y) {
+    const HWND window = AsWindow(id);
+    RECT outer{};
+    POINT client{0, 0};
+    if (!GetWindowRect(window, &outer) || !ClientToScreen(window, &client))
+        return false;
+    if (!SetWindowPos(window, nullptr, x - (client.x - outer.left), y - (client.y - outer.top), 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+        return false;
+    POINT now{0, 0};
+    return ClientToScreen(window, &now) && now.x == x && now.y == y;
+}
+
 void Desktop::sendCloseRequest(unsigned long id) { PostMessageA(AsWindow(id), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void Desktop::sync() { GdiFlush(); }

@@ -833,6 +833,33 @@ void Desktop::setInputFocus(unsigned long window) {
     XSetInputFocus(dpy, window, RevertToPointerRoot, CurrentTime);
 }
 
+bool Desktop::moveWindow(unsigned long window, int x, int y) {
+    if (sway_)
+        return sway_->move(static_cast<long>(window), x, y);
+    Display* dpy = asDisplay(dpy_);
+    const auto client = geometry(window);
+    const auto outer = frameGeometry(window);
+    if (!client || !outer)
+        return false;
+    // The frame (the window itself without a window manager) goes where the client area lands right.
+    Window top = window;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, top, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        top = parent;
+    }
+    XMoveWindow(dpy, top, x - (client->x - outer->x), y - (client->y - outer->y));
+    XSync(dpy, False);
+    const auto moved = geometry(window);
+    return moved && moved->x == x && moved->y == y;
+}
+
 void Desktop::sendCloseRequest(unsigned long window) {
     if (sway_) {
         sway_->close(static_cast<long>(window));

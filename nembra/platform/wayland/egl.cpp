@@ -244,6 +244,7 @@ bool Swap(WindowRecord* rec) {
         return true;
     if (eglGetCurrentSurface(EGL_DRAW) == rec->wl->eglSurface)
         SetAlpha(rec);
+    rec->wl->swapped = true;
     // A swap that failed because the compositor went away is told by the next message pump, which ends
     // the program.
     return eglSwapBuffers(C().egl, rec->wl->eglSurface);

@@ -38,6 +38,7 @@ struct Surface {
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
     EGLConfig eglConfig = nullptr;
+    bool swapped = false;        // GL has shown a frame: the picture below is no longer shown
     bool alpha = false;          // the drawable's config has alpha
     bool opaque = false;         // the compositor is told to ignore it (EGL_EXT_present_opaque)
     wl_buffer* buffer = nullptr; // the pixels as last shown, until GL draws the window

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace nembra {
@@ -71,14 +72,20 @@ void FitPixels(WindowRecord* rec) {
     s.lastWidth = s.width;
 }
 
-// Shows the window's picture, cut to its window region, unless GL draws the window, it is hidden, or
-// (a top-level window) the compositor has not configured it yet.
+// Shows the window's picture, cut to its window region, unless GL has drawn the window (until its
+// first frame a GL window shows its class background, as on X11), it is hidden, or (a top-level
+// window) the compositor has not configured it yet.
 void Present(WindowRecord* rec) {
     Surface& s = *rec->wl;
-    if (s.eglSurface != EGL_NO_SURFACE || !(rec->style & WS_VISIBLE) || (!s.sub && !s.configured))
+    if (s.swapped || !(rec->style & WS_VISIBLE) || (!s.sub && !s.configured))
         return;
-    FitPixels(rec);
-    std::vector<std::uint32_t> shown = s.pixels;
+    std::vector<std::uint32_t> shown;
+    try {
+        FitPixels(rec);
+        shown = s.pixels;
+    } catch (const std::bad_alloc&) {
+        return; // a picture larger than memory holds: the window shows none
+    }
     auto shape = rec->shape ? P().regions.find(rec->shape) : P().regions.end();
     if (shape != P().regions.end()) {
         for (int y = 0; y < s.height; ++y)
@@ -169,7 +176,11 @@ POINT OriginOf(const WindowRecord* rec) {
 
 void PutPixels(WindowRecord* rec, int x, int y, int width, int height, const std::uint32_t* xrgb, int stride) {
     Surface& s = *rec->wl;
-    FitPixels(rec);
+    try {
+        FitPixels(rec);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     const int left = std::max(0, x), top = std::max(0, y);
     const int right = std::min(s.width, x + width), bottom = std::min(s.height, y + height);
     for (int row = top; row < bottom; ++row)

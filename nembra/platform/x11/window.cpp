@@ -399,6 +399,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     // negative size as 0; neither X nor Wayland has an empty window, so the smallest one stands in.
     width = std::max(width, 1);
     height = std::max(height, 1);
+    // A size beyond what the X protocol carries (16 bits) would be cut short silently, so it is refused;
+    // on Wayland, where the program holds the window's pixels itself, too.
+    constexpr int kLargest = 65535;
+    if (width > kLargest || height > kLargest)
+        return 0;
 #ifdef NEMBRA_WAYLAND
     if (wayland::Wl())
         return CreateWaylandWindow(cls, exStyle, className, title, style, x, y, width, height, parentRec, menuOrId,
@@ -409,10 +414,6 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
         ReportNoDisplay();
         return 0;
     }
-    // A size beyond what the X protocol carries (16 bits) would be cut short silently, so it is refused.
-    constexpr int kLargestX = 65535;
-    if (width > kLargestX || height > kLargestX)
-        return 0;
     Platform& p = P();
     auto rec = NewRecord(cls, title, style, parentRec ? parent : 0, menuOrId);
 

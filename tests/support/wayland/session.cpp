@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,9 +186,17 @@ void SwaySession::start() {
             dup2(fileno(f), 1);
             dup2(fileno(f), 2);
         }
-        if (root)
-            execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c",
-                   config.c_str(), static_cast<char*>(nullptr));
+        // Only stdio goes to the compositor: a pipe of the test's (a death test's status pipe) held open by
+        // it would keep the reader waiting. It ends with the process that started it, even one that
+        // leaves by exit() without running destructors.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (root) // the new user's credentials clear the death signal: setpriv sets it again after them
+            execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "SIGTERM",
+                   "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
         else
             execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -423,6 +432,24 @@ std::string SwaySession::title(long id) {
 
 bool SwaySession::focus(long id) {
     return swaymsg({"[con_id=" + std::to_string(id) + "]", "focus"}).find("\"success\": true") != std::string::npos;
+}
+
+bool SwaySession::move(long id, int x, int y) {
+    const auto before = window(id);
+    if (!before)
+        return false;
+    // sway moves the container, frame and all: the content's offset in it stays.
+    const int left = x - (before->x - before->outerX), top = y - (before->y - before->outerY);
+    swaymsg({"[con_id=" + std::to_string(id) + "]", "move", "absolute", "position", std::to_string(left),
+             std::to_string(top)});
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    do {
+        const auto now = window(id);
+        if (now && now->x == x && now->y == y)
+            return true;
+        Sleep();
+    } while (Clock::now() < deadline);
+    return false;
 }
 
 bool SwaySession::close(long id) {

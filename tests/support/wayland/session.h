@@ -55,6 +55,8 @@ public:
     std::optional<Window> focusedWindow();
     std::string title(long id);
     bool focus(long id);
+    // Moves a floating window so that its content starts at the output point; true once it is there.
+    bool move(long id, int x, int y);
     bool close(long id); // as sway's close binding does (xdg_toplevel.close)
     int width() const { return width_; }
     int height() const { return height_; }
