@@ -361,10 +361,42 @@ protected:
         client_ = std::make_unique<driver::Desktop>();
         parentXid_ = client_->waitForWindow(kTitle, 30s);
         ASSERT_NE(parentXid_, 0u);
-        const std::vector<unsigned long> children = client_->children(parentXid_);
-        ASSERT_EQ(children.size(), 1u);
-        childXid_ = children.front();
+        // A Wayland program's subsurfaces cannot be seen from outside: there the child is the part of the
+        // parent where it was put.
+        if (!client_->wayland()) {
+            const std::vector<unsigned long> children = client_->children(parentXid_);
+            ASSERT_EQ(children.size(), 1u);
+            childXid_ = children.front();
+        }
         testsupport::DispatchFor(100ms);
+    }
+
+    // The child's top-left corner on the screen.
+    std::optional<driver::Desktop::Geometry> ChildOnScreen() {
+        if (!client_->wayland())
+            return client_->geometry(childXid_);
+        const auto parent = client_->geometry(parentXid_);
+        if (!parent)
+            return std::nullopt;
+        return driver::Desktop::Geometry{parent->x + 20, parent->y + 30, 40, 40};
+    }
+
+    // The child's pixels as the screen shows them.
+    std::vector<std::uint8_t> CaptureChild(int& width, int& height) {
+        if (!client_->wayland())
+            return client_->captureRgb(childXid_, width, height);
+        int w = 0, h = 0;
+        const std::vector<std::uint8_t> parent = client_->captureRgb(parentXid_, w, h);
+        width = height = 0;
+        if (w < 60 || h < 70)
+            return {};
+        std::vector<std::uint8_t> rgb;
+        for (int y = 30; y < 70; ++y) {
+            const auto row = parent.begin() + (static_cast<std::ptrdiff_t>(y) * w + 20) * 3;
+            rgb.insert(rgb.end(), row, row + 40 * 3);
+        }
+        width = height = 40;
+        return rgb;
     }
 
     void TearDown() override {
@@ -385,7 +417,8 @@ protected:
 };
 
 // The child takes the shape of the region: the X server reports its rectangles, a click on a cut-away
-// pixel reaches the parent and one inside the shape the child. The window owns the region until it is
+// pixel reaches the parent and one inside the shape the child (on Wayland too, where the input region
+// is the shape). The window owns the region until it is
 // replaced or removed.
 TEST_F(WindowFixture, WindowRegionShapesTheChildAndItsInput) {
     const std::vector<Box> shape = {{0, 0, 40, 20}, {0, 20, 20, 40}}; // an L: the lower right quarter is cut
@@ -394,7 +427,9 @@ TEST_F(WindowFixture, WindowRegionShapesTheChildAndItsInput) {
     ASSERT_TRUE(SetWindowRgn(child_, region, 1));
     EXPECT_FALSE(DeleteObject(region)) << "the window owns its region";
     client_->sync();
-    EXPECT_EQ(ShapeRects(), shape);
+    if (!client_->wayland()) { // a Wayland compositor does not tell a window's shape; the clicks below show it
+        EXPECT_EQ(ShapeRects(), shape);
+    }
     // The handle is the window's now (the system may even have let it go), so the copy is compared with
     // a region of the same shape.
     const HRGN copy = CreateRectRgn(0, 0, 0, 0), same = RegionOf(shape);
@@ -403,7 +438,7 @@ TEST_F(WindowFixture, WindowRegionShapesTheChildAndItsInput) {
     DeleteObject(copy);
     DeleteObject(same);
 
-    const std::optional<driver::Desktop::Geometry> where = client_->geometry(childXid_);
+    const std::optional<driver::Desktop::Geometry> where = ChildOnScreen();
     ASSERT_TRUE(where);
     g_clicks = {};
     auto clicksSeen = [] {
@@ -427,7 +462,9 @@ TEST_F(WindowFixture, WindowRegionShapesTheChildAndItsInput) {
     ASSERT_TRUE(SetWindowRgn(child_, 0, 0));
     EXPECT_EQ(GdiObjects(), objects);
     client_->sync();
-    EXPECT_EQ(ShapeRects(), (std::vector<Box>{{0, 0, 40, 40}}));
+    if (!client_->wayland()) {
+        EXPECT_EQ(ShapeRects(), (std::vector<Box>{{0, 0, 40, 40}}));
+    }
 
     ASSERT_TRUE(SetWindowRgn(child_, CreateRectRgn(0, 0, 5, 5), 0));
     DestroyWindow(parent_);
@@ -469,7 +506,7 @@ TEST_F(WindowFixture, BitBltPutsTheBitmapIntoTheWindow) {
     // screen a little later (Wine does, while the program works off its messages).
     auto wrongPixels = [&](bool report) {
         int width = 0, height = 0;
-        const std::vector<std::uint8_t> rgb = client_->captureRgb(childXid_, width, height);
+        const std::vector<std::uint8_t> rgb = CaptureChild(width, height);
         if (width != 40 || height != 40) {
             if (report)
                 ADD_FAILURE() << "captured " << width << "x" << height;

@@ -104,22 +104,35 @@ std::uintptr_t State(HWND button) { return win::GetPropA(button, HOVERMODE); }
 struct Screen {
     driver::Desktop x;
 
-    // The X window of a child of the GL window with the given size.
-    unsigned long ChildOfSize(int width, int height) {
+    // A child of the GL window as the screen shows it. On X (and Windows) the desktop's own child window
+    // of the child's size; on Wayland, where a program's subsurfaces cannot be seen from outside, the GL
+    // window with the child's place in it as the program gives it.
+    struct Child {
+        unsigned long window = 0;
+        int left = 0, top = 0; // of the child within `window`
+        explicit operator bool() const { return window != 0; }
+    };
+    Child ChildOf(HWND hwnd) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
         const unsigned long top = x.waitForWindow(kTitle, 30s);
+        if (x.wayland()) // the tests' bare sway puts the GL window at the origin of the program's screen
+            return {top, static_cast<int>(r.left), static_cast<int>(r.top)};
         for (unsigned long child : x.children(top)) {
             const auto g = x.geometry(child);
-            if (g && g->width == width && g->height == height)
-                return child;
+            if (g && g->width == r.right - r.left && g->height == r.bottom - r.top)
+                return {child, 0, 0};
         }
-        return 0;
+        return {};
     }
 
-    // The colour of a window's pixel as the X server holds it.
-    std::uint32_t PixelOf(unsigned long window, int px, int py) {
+    // The colour of a child's pixel as the screen holds it.
+    std::uint32_t PixelOf(const Child& child, int px, int py) {
         int w = 0, h = 0;
-        const auto rgb = x.captureRgb(window, w, h);
-        if (rgb.empty() || px >= w || py >= h)
+        const auto rgb = x.captureRgb(child.window, w, h);
+        px += child.left;
+        py += child.top;
+        if (rgb.empty() || px < 0 || py < 0 || px >= w || py >= h)
             return 0xFFFFFFFF;
         const std::size_t i = (static_cast<std::size_t>(py) * w + px) * 3;
         return static_cast<std::uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
@@ -175,8 +188,8 @@ bool PicturesOnScreen() {
         const HWND probe = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 200, 150, 20, 20, HWINDOW,
                                            HMENU{}, wc.hInstance, nullptr);
         Screen screen;
-        const unsigned long xid = screen.ChildOfSize(20, 20);
-        const bool shown = xid && PumpUntil([&] { return screen.PixelOf(xid, 10, 10) == kProbe; }, 5000ms);
+        const Screen::Child child = screen.ChildOf(probe);
+        const bool shown = child && PumpUntil([&] { return screen.PixelOf(child, 10, 10) == kProbe; }, 5000ms);
         DestroyWindow(probe);
         SelectObject(g_probePicture, before);
         DeleteObject(picture);
@@ -202,20 +215,34 @@ TEST(HoverButton, TakesItsPictureSizeAndTheShapeOfItsOpaquePixels) {
         EXPECT_NE(win::GetPropA(button, name), 0u) << name;
 
     Screen screen;
-    const unsigned long xid = screen.ChildOfSize(kWidth, kHeight);
-    ASSERT_NE(xid, 0u);
-    // The bounding shape, as the desktop reports it, covers exactly the opaque pixels.
-    std::vector<int> covered(kWidth * kHeight, 0);
-    for (const driver::Desktop::Geometry& r : screen.x.shapeRectangles(xid))
-        for (int y = r.y; y < r.y + r.height; ++y)
-            for (int x = r.x; x < r.x + r.width; ++x)
-                if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
-                    ++covered[y * kWidth + x];
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(covered[y * kWidth + x], x < kCorner && y < kCorner ? 0 : 1) << "pixel " << x << ", " << y;
+    const Screen::Child child = screen.ChildOf(button);
+    ASSERT_TRUE(child);
+    if (screen.x.wayland()) {
+        // The shape cannot be read back from a Wayland compositor: it shows as the picture on the opaque
+        // pixels and what lies below (never the magenta) on the cut-away corner.
+        ASSERT_TRUE(PumpUntil([&] { return screen.PixelOf(child, kWidth / 2, kHeight / 2) == kNormal; }));
+        for (int y = 0; y < kHeight; y += 3)
+            for (int x = 0; x < kWidth; x += 3) {
+                const std::uint32_t pixel = screen.PixelOf(child, x, y);
+                if (x < kCorner && y < kCorner)
+                    ASSERT_NE(pixel, 0xFF00FFu) << "pixel " << x << ", " << y;
+                else
+                    ASSERT_EQ(pixel, kNormal) << "pixel " << x << ", " << y;
+            }
+    } else {
+        // The bounding shape, as the desktop reports it, covers exactly the opaque pixels.
+        std::vector<int> covered(kWidth * kHeight, 0);
+        for (const driver::Desktop::Geometry& r : screen.x.shapeRectangles(child.window))
+            for (int y = r.y; y < r.y + r.height; ++y)
+                for (int x = r.x; x < r.x + r.width; ++x)
+                    if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
+                        ++covered[y * kWidth + x];
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(covered[y * kWidth + x], x < kCorner && y < kCorner ? 0 : 1) << "pixel " << x << ", " << y;
+    }
     if (PicturesOnScreen()) {
-        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, kWidth / 2, kHeight / 2) == kNormal; }));
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(child, kWidth / 2, kHeight / 2) == kNormal; }));
     }
 
     // With BMPTYPE empty the pictures come from the current directory.
@@ -245,21 +272,21 @@ TEST(HoverButton, HoverShowsItsPictureAndLeavingReleasesTheCapture) {
     WritePictures(Prefix("hover"));
     const Button button = MakeButton(Prefix("hover"));
     Screen screen;
-    const unsigned long xid = screen.ChildOfSize(kWidth, kHeight);
-    ASSERT_NE(xid, 0u);
+    const Screen::Child child = screen.ChildOf(button);
+    ASSERT_TRUE(child);
 
     screen.MoveTo(button, kWidth / 2, kHeight / 2);
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 2; }));
     EXPECT_EQ(GetCapture(), button);
     if (PicturesOnScreen()) {
-        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kHover; }));
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(child, 30, 20) == kHover; }));
     }
 
     screen.MoveTo(button, kWidth + 20, kHeight / 2); // over the parent
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 1; }));
     EXPECT_EQ(GetCapture(), HWND{});
     if (PicturesOnScreen()) {
-        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kNormal; }));
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(child, 30, 20) == kNormal; }));
     }
 
     // Coming back over the cut-away corner is not coming back over the button.
@@ -287,7 +314,7 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     WritePictures(Prefix("click"));
     const Button button = MakeButton(Prefix("click"));
     Screen screen;
-    const unsigned long xid = screen.ChildOfSize(kWidth, kHeight);
+    const Screen::Child child = screen.ChildOf(button);
     auto settle = [] { PumpFor(150ms); };
 
     // Press, drag off, release elsewhere: nothing is reported.
@@ -298,7 +325,7 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     screen.x.sync();
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 3; }));
     if (PicturesOnScreen()) {
-        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kPressed; }));
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(child, 30, 20) == kPressed; }));
     }
     screen.MoveTo(button, kWidth + 30, 15);
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 1; }));
@@ -328,7 +355,7 @@ TEST(HoverButton, AClickIsAPressAndAReleaseOverTheButton) {
     EXPECT_EQ(State(button), 1u);
 #endif
     if (PicturesOnScreen()) {
-        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(xid, 30, 20) == kNormal; }));
+        EXPECT_TRUE(PumpUntil([&] { return screen.PixelOf(child, 30, 20) == kNormal; }));
     }
 
     // A press that begins over the GL window starts its drag: the window holds the mouse capture, so
@@ -426,12 +453,12 @@ TEST(HoverButton, MissingPicturesKeepTheButtonUsable) {
 
     WritePictures(Prefix("nohover"), false);
     const Button button = MakeButton(Prefix("nohover"));
-    const unsigned long xid = screen.ChildOfSize(kWidth, kHeight);
+    const Screen::Child child = screen.ChildOf(button);
     screen.MoveTo(button, 20, 15);
     ASSERT_TRUE(PumpUntil([&] { return State(button) == 2; }));
     PumpFor(100ms);
     if (PicturesOnScreen()) {
-        EXPECT_EQ(screen.PixelOf(xid, 30, 20), kNormal);
+        EXPECT_EQ(screen.PixelOf(child, 30, 20), kNormal);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <optional>
 #include <thread>
 
 using namespace nembra; // the desktop's names: nembra's own on Linux, the system's on Windows
@@ -99,11 +101,39 @@ TEST_F(statusbar, SpansTheBottomOfItsParent) {
     driver::Desktop x;
     const unsigned long parentX = x.waitForWindow(kParentTitle, 30s);
     ASSERT_NE(parentX, 0u);
-    const auto children = x.children(parentX);
-    ASSERT_EQ(children.size(), 1u);
     const auto parentGeometry = x.geometry(parentX);
-    const auto bar = x.geometry(children[0]);
-    ASSERT_TRUE(parentGeometry && bar);
+    ASSERT_TRUE(parentGeometry);
+    std::optional<driver::Desktop::Geometry> bar;
+    if (x.wayland()) {
+        // A subsurface cannot be seen from outside: the bar is where the screen shows it, the rows at
+        // the bottom of the parent that are not the parent's own (black: its class has no brush).
+        ASSERT_TRUE(pumpUntilPainted());
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> rgb;
+        auto black = [&](int px, int py) {
+            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(py) * w + px) * 3];
+            return p[0] == 0 && p[1] == 0 && p[2] == 0;
+        };
+        int top = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) { // the compositor shows it a frame later
+            rgb = x.captureRgb(parentX, w, h);
+            ASSERT_FALSE(rgb.empty());
+            top = h;
+            while (top > 0 && !black(w - 1, top - 1) && !black(0, top - 1))
+                --top;
+            if (top < h)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        bar = driver::Desktop::Geometry{parentGeometry->x, parentGeometry->y + top, w, h - top};
+        for (int px = 0; px < w; ++px)
+            EXPECT_FALSE(black(px, top)) << "the bar's top row leaves the parent showing at " << px;
+    } else {
+        const auto children = x.children(parentX);
+        ASSERT_EQ(children.size(), 1u);
+        bar = x.geometry(children[0]);
+    }
+    ASSERT_TRUE(bar);
     EXPECT_EQ(bar->x - parentGeometry->x, 0);
     EXPECT_EQ(bar->width, 400);
     EXPECT_EQ(bar->y - parentGeometry->y + bar->height, 300);
@@ -176,10 +206,33 @@ TEST_F(statusbar, PaintsTextOnTheButtonFace) {
     driver::Desktop x;
     const unsigned long parentX = x.waitForWindow(kParentTitle, 30s);
     ASSERT_NE(parentX, 0u);
-    const auto children = x.children(parentX);
-    ASSERT_EQ(children.size(), 1u);
     int w = 0, h = 0;
-    const auto rgb = x.captureRgb(children[0], w, h);
+    std::vector<std::uint8_t> rgb;
+    if (x.wayland()) {
+        // A subsurface cannot be seen from outside: the bar's pixels are the parent's bottom rows, as
+        // many as the bar is high.
+        RECT bar{};
+        ASSERT_TRUE(win::GetWindowRect(status_, &bar));
+        int parentWidth = 0, parentHeight = 0;
+        std::vector<std::uint8_t> parentRgb;
+        const auto face = driver::buttonFaceRgb();
+        for (int attempt = 0; attempt < 100; ++attempt) { // the compositor shows the bar a frame later
+            parentRgb = x.captureRgb(parentX, parentWidth, parentHeight);
+            ASSERT_EQ(parentHeight, 300);
+            const std::uint8_t* corner =
+                &parentRgb[((static_cast<std::size_t>(parentHeight) - 2) * parentWidth + parentWidth - 2) * 3];
+            if (std::equal(face.begin(), face.end(), corner))
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        w = parentWidth;
+        h = static_cast<int>(bar.bottom - bar.top);
+        rgb.assign(parentRgb.end() - static_cast<std::ptrdiff_t>(w) * h * 3, parentRgb.end());
+    } else {
+        const auto children = x.children(parentX);
+        ASSERT_EQ(children.size(), 1u);
+        rgb = x.captureRgb(children[0], w, h);
+    }
     ASSERT_EQ(w, 400);
     ASSERT_GT(h, 0);
 

@@ -6,6 +6,7 @@
 // Frames are counted from outside with the Damage extension: every swap puts a new picture into the
 // window. The demo runs full screen on a small server, so frames are cheap and the backlog is worked
 // off in seconds. NEMBRA_STORM_SEED picks another sequence (the seed in use is printed).
+#include "backend.h"
 #include "demo.h"
 #include "procstat.h"
 #include "driver.h"
@@ -181,6 +182,11 @@ unsigned Seed() {
 } // namespace
 
 TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
+    // The rounds are paced by frames counted one a swap through the X Damage extension. A Wayland
+    // compositor shows an outside client its output at the output's own rate, not the program's swaps;
+    // the Wayland soak runs the same frame loop for flatness.
+    if (testsupport::OnWayland())
+        GTEST_SKIP() << "frames are counted with the X Damage extension";
     demotest::RunningDemo running(kScreenWidth, kScreenHeight, "y");
     ASSERT_NE(running.window, 0ul);
     driver::ChildProcess& demo = running.process;
