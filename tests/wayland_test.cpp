@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -215,18 +218,31 @@ struct InProcessWayland {
     driver::SwaySession sway;
 };
 
+struct CursorCase {
+    const char* name;
+    const char* file;
+    bool animated; // two steps, magenta then cyan, a tenth of a second each
+};
+
+class WaylandCursor : public testing::TestWithParam<CursorCase> {};
+
 // A cursor file on the program's own window: the pointer shows its picture with the file's hot spot
-// (read back from the output with the pointer drawn in).
-TEST(WaylandCursor, AFileCursorShowsUnderThePointerWithItsHotSpot) {
+// (read back from the output with the pointer drawn in), and an animation steps through its pictures.
+TEST_P(WaylandCursor, AFileCursorShowsUnderThePointerWithItsHotSpot) {
+    const CursorCase& c = GetParam();
     InProcessWayland desktop;
     driver::SwaySession& sway = desktop.sway;
     setenv("XCURSOR_SIZE", "32", 1);
 
-    // Opaque magenta, 32 x 32, pointing at (5, 7).
-    const cur::Bytes bytes = cur::Directory(
-        cur::kCursor,
-        {cur::Entry{cur::Dib{32, 32, 32, {}, std::vector<std::uint32_t>(32 * 32, 0xFFFF00FF)}.Build(), 5, 7}});
-    const std::string path = (testsupport::TempDir() / "magenta.cur").string();
+    // Opaque, 32 x 32, pointing at (5, 7).
+    auto picture = [](std::uint32_t argb) {
+        return cur::Directory(
+            cur::kCursor,
+            {cur::Entry{cur::Dib{32, 32, 32, {}, std::vector<std::uint32_t>(32 * 32, argb)}.Build(), 5, 7}});
+    };
+    const cur::Bytes bytes =
+        c.animated ? cur::Ani{.frames = {picture(0xFFFF00FF), picture(0xFF00FFFF)}}.Build() : picture(0xFFFF00FF);
+    const std::string path = (testsupport::TempDir() / c.file).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const win::HCURSOR cursor = win::LoadCursorFromFileA(path.c_str());
@@ -251,24 +267,42 @@ TEST(WaylandCursor, AFileCursorShowsUnderThePointerWithItsHotSpot) {
     }
     ASSERT_TRUE(moved) << "the window never heard of the pointer";
 
-    // The picture's corner stands at the pointer less the hot spot.
+    // The picture's corner stands at the pointer less the hot spot, the window's grey around it. The
+    // program keeps taking its messages meanwhile, which steps an animation on.
     const int left = px - 5, top = py - 7;
-    bool shown = false;
-    std::vector<std::uint8_t> rgb;
+    using Rgb = std::array<int, 3>;
+    const Rgb grey{240, 240, 240}, magenta{255, 0, 255}, cyan{0, 255, 255};
+    bool magentaSeen = false, cyanSeen = false;
     for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         !shown && std::chrono::steady_clock::now() < deadline;) {
-        rgb = sway.captureRgb(left - 2, top - 2, 36, 36, true);
+         !(magentaSeen && (cyanSeen || !c.animated)) && std::chrono::steady_clock::now() < deadline;) {
+        win::MSG msg{};
+        while (win::PeekMessageA(&msg, 0, 0, 0, win::PM_REMOVE))
+            win::DispatchMessageA(&msg);
+        const std::vector<std::uint8_t> rgb = sway.captureRgb(left - 2, top - 2, 36, 36, true);
+        if (rgb.empty())
+            continue;
         auto at = [&](int x, int y) {
             const std::size_t i = (static_cast<std::size_t>(y + 2) * 36 + (x + 2)) * 3;
-            return std::array<int, 3>{rgb[i], rgb[i + 1], rgb[i + 2]};
+            return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
         };
-        shown = !rgb.empty() && at(0, 0) == std::array<int, 3>{255, 0, 255} &&
-                at(31, 31) == std::array<int, 3>{255, 0, 255} && at(-1, -1) == std::array<int, 3>{240, 240, 240} &&
-                at(32, 32) == std::array<int, 3>{240, 240, 240};
+        const bool framed = at(-1, -1) == grey && at(32, 32) == grey;
+        for (const auto& [colour, seen] : {std::pair{magenta, &magentaSeen}, std::pair{cyan, &cyanSeen}})
+            if (framed && at(0, 0) == colour && at(31, 31) == colour)
+                *seen = true;
     }
-    EXPECT_TRUE(shown) << "no 32 x 32 magenta picture at the pointer less its hot spot";
+    EXPECT_TRUE(magentaSeen) << "no 32 x 32 magenta picture at the pointer less its hot spot";
+    if (c.animated) {
+        EXPECT_TRUE(cyanSeen) << "the animation never showed its second picture";
+    } else {
+        EXPECT_FALSE(cyanSeen);
+    }
     win::DestroyWindow(hwnd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, WaylandCursor,
+                         testing::Values(CursorCase{"Still", "magenta.cur", false},
+                                         CursorCase{"Animated", "steps.ani", true}),
+                         [](const testing::TestParamInfo<CursorCase>& info) { return info.param.name; });
 
 // Hidden, a window leaves the desktop; shown again it comes back, as the compositor's protocol asks
 // (a new first configure before a buffer), and the connection stays up.

@@ -59,6 +59,7 @@ echo "examples: ${#examples[@]} examples built 4 ways each"
 
 . "$source_dir/scripts/xvfb.sh"
 start_xvfb
+trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 
 . "$source_dir/tests/package/run_example.sh"
 
@@ -74,3 +75,32 @@ for kind in static shared; do
     echo "examples: $kind library, $way: all ran, showed their pictures and ended with exit code 0"
   done
 done
+
+# The same programs on Wayland, when the library has that backend and NEMBRA_EXAMPLES_WAYLAND=1: a
+# private sway, as a desktop runs it (the compositor frames and places the windows), with DISPLAY gone.
+# NOTE: run by hand this passes; run by ctest the first program's window has been seen to get the
+# compositor's close request moments after it shows, for a reason not found yet, so CI leaves it out.
+if [ "${NEMBRA_EXAMPLES_WAYLAND:-0}" = 1 ] && grep -q wayland-client "$(find "$work/static" -name nembra.pc | head -n 1)"; then
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null || true
+  unset DISPLAY
+  . "$source_dir/scripts/sway.sh"
+  start_sway
+  # A keyboard and a pointer on the seat for the whole run: each driver command's own come and go, and
+  # a program that lost the keyboard in between would get the next key as one already held.
+  "$driver" hold &
+  hold_pid=$!
+  trap 'kill $hold_pid $sway_pid 2>/dev/null; wait $sway_pid 2>/dev/null; rm -rf "$sway_dir" "$work"' EXIT
+  for kind in static shared; do
+    for way in cmake pc; do
+      dir=$work/$kind-$way
+      export LD_LIBRARY_PATH=$libdir
+      run_example "$dir-cartoon_torus/cartoon_torus" "Nembra: cartoon torus" 334c7f 20000 "" "$work/out"
+      run_example "$dir-outline_text/outline_text" "Nembra: outline text" 0d0d1a 22000 "" "$work/out"
+      run_example "$dir-shaped_buttons/shaped_buttons" "Nembra: shaped window" 1a1a26 3000 check_shaped "$work/out"
+      lines_of "$work/out" | grep -q '^button 96x32$' && lines_of "$work/out" | grep -q '^1 clicks$' ||
+        fail "shaped_buttons on Wayland ($kind, $way): $(cat "$work/out")"
+      echo "examples: $kind library, $way, on Wayland: all ran, showed their pictures and ended with exit code 0"
+    done
+  done
+fi

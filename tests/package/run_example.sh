@@ -17,7 +17,9 @@ run_example() {
   local pid=$!
   "$driver" wait-window "$title" 60 >/dev/null || fail "$program: no window \"$title\""
   for _ in $(seq 120); do
-    "$driver" screenshot "$title" "$shot"
+    kill -0 "$pid" 2>/dev/null || break # ended early: said below, with what it wrote
+    # A window a compositor is still placing may not be captured yet: the next round tries again.
+    "$driver" screenshot "$title" "$shot" 2>"$work/shot.err" || { sleep 0.25; continue; }
     read -r bg total < <("$driver" count-colour "$shot" "$background" 3)
     if [ $((total - bg)) -ge "$min" ]; then
       shown=1
@@ -25,9 +27,17 @@ run_example() {
     fi
     sleep 0.25
   done
-  [ "$shown" = 1 ] || { kill "$pid"; fail "$program: the window shows only its background"; }
+  if [ "$shown" != 1 ]; then
+    if ! kill "$pid" 2>/dev/null; then
+      local early=0
+      wait "$pid" || early=$?
+      fail "$program: ended (exit code $early) before it showed its picture; stderr: $(cat "$out.err")"
+    fi
+    fail "$program: the window shows only its background $(cat "$work/shot.err")"
+  fi
   [ -z "$check" ] || "$check" "$pid" "$out" "$title" || { kill "$pid"; fail "$program: $check failed"; }
-  "$driver" focus "$title" # a key goes where the keyboard is, which is not always the newest window
+  "$driver" focus "$title" || fail "$program: its window went before Escape; stderr: $(cat "$out.err")"
+  # (a key goes where the keyboard is, which is not always the newest window)
   "$driver" key Escape
   local status=0
   for _ in $(seq 600); do
@@ -44,16 +54,35 @@ run_example() {
 
 # The window is cut to the disk, and a click on the button reaches the program.
 check_shaped() {
-  local pid=$1 out=$2 title=$3 count=0 left top width=0 height=0 x y
-  for _ in $(seq 300); do # the program cuts its window once it is up
-    read -r count left top width height < <("$driver" shape "$title")
-    [ "$count" -gt 100 ] && break
-    sleep 0.1
-  done
-  [ "$count" -gt 100 ] && [ "$width" -ge 390 ] && [ "$height" -ge 390 ] || {
-    echo "shape: $count rectangles in ${width}x$height" >&2
-    return 1
-  }
+  local pid=$1 out=$2 title=$3 count=0 left top width=0 height=0 x y wx=0 wy=0
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    # A Wayland compositor does not tell a window's shape: the window's corners show the desktop
+    # through it instead (sway with no background shows its clear colour there, 3f3f3f). A 400 x 400
+    # disk leaves about 34,000 pixels of the square outside it.
+    local shot="$work/shape.png" desktop=0
+    for _ in $(seq 300); do
+      "$driver" screenshot "$title" "$shot" || { sleep 0.1; continue; }
+      read -r desktop _ < <("$driver" count-colour "$shot" 3f3f3f 2)
+      [ "$desktop" -gt 30000 ] && break
+      sleep 0.1
+    done
+    [ "$desktop" -gt 30000 ] || {
+      echo "shape: only $desktop pixels of the desktop show through the window" >&2
+      return 1
+    }
+    # The program's screen starts at its client area; the output's is where sway put the window.
+    read -r wx wy _ < <("$driver" geometry "$title")
+  else
+    for _ in $(seq 300); do # the program cuts its window once it is up
+      read -r count left top width height < <("$driver" shape "$title")
+      [ "$count" -gt 100 ] && break
+      sleep 0.1
+    done
+    [ "$count" -gt 100 ] && [ "$width" -ge 390 ] && [ "$height" -ge 390 ] || {
+      echo "shape: $count rectangles in ${width}x$height" >&2
+      return 1
+    }
+  fi
   # The program prints where its button stands on the screen once the button is made (after the
   # shape); the click goes to the button's middle.
   for _ in $(seq 300); do
@@ -62,7 +91,7 @@ check_shaped() {
     sleep 0.1
   done
   [ -n "${y:-}" ] || { echo "no button position reported: $(cat "$out")" >&2; return 1; }
-  "$driver" click $((x + 48)) $((y + 16))
+  "$driver" click $((wx + x + 48)) $((wy + y + 16))
   for _ in $(seq 200); do
     lines_of "$out" | grep -q '^button 7 clicked$' && return 0
     sleep 0.1

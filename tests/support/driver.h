@@ -74,8 +74,8 @@ class Desktop {
 public:
     // Throws std::runtime_error if it cannot connect. An empty name, or none, is the session's own
     // display: on Linux the sway session this process holds (SwaySession::current()), else the one it
-    // runs under with NEMBRA_TEST_BACKEND=wayland, else $DISPLAY; on Windows there is only the one
-    // desktop.
+    // runs under when NEMBRA_TEST_BACKEND=wayland or only WAYLAND_DISPLAY is set, else $DISPLAY; on
+    // Windows there is only the one desktop.
     //
     // On Wayland a window id is sway's container id; the root is 0 and a window's children (its
     // subsurfaces) cannot be seen from outside, nor its shape; the class name is its app id.
@@ -149,6 +149,9 @@ public:
 
     // True on Wayland: for the checks that only one backend can make.
     bool wayland() const;
+    // On Wayland, blocks while the compositor is there (its input devices stay on the seat meanwhile);
+    // elsewhere returns at once.
+    void holdUntilGone();
 
 private:
     void* dpy_ = nullptr;

@@ -1,4 +1,4 @@
-// nembra-driver: lets shell scripts drive a program under Xvfb the way a user would.
+// nembra-driver: lets shell scripts drive a program under Xvfb, or under sway, the way a user would.
 #include "driver.h"
 
 #include <X11/Xlib.h>
@@ -17,7 +17,8 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: nembra-driver COMMAND ARGS...   (the display is taken from $DISPLAY)\n"
+    "usage: nembra-driver COMMAND ARGS...   (the display is $DISPLAY, else the sway session of\n"
+    "                                        $WAYLAND_DISPLAY)\n"
     "  wait-window TITLE [TIMEOUT_SECONDS]  wait for a viewable window (default 10 s), print its id\n"
     "  key KEYSYM                           press and release a key (X keysym name: n, Escape, F4, ...)\n"
     "  focus TITLE                          give that window the keyboard\n"
@@ -28,6 +29,10 @@ constexpr const char* usage =
     "  shape TITLE                          print the window's bounding shape: its rectangle count and\n"
     "                                       the box around them, X Y W H (1 rectangle: not shaped)\n"
     "  probe                                exit 0 if the display can be opened\n"
+    "  hold                                 on Wayland: keep a pointer and a keyboard on the seat until\n"
+    "                                       killed or the compositor ends (a client that loses its\n"
+    "                                       keyboard between two commands' devices would get the next\n"
+    "                                       key as one already held)\n"
     "  count-colour IN.png RRGGBB TOLERANCE print how many pixels are within TOLERANCE of the colour\n"
     "                                       in every channel, and the picture's pixel count (no display)\n";
 
@@ -81,9 +86,10 @@ int run(int argc, char** argv) {
         const char* name;
         int min, max;
     };
-    static constexpr Arity commands[] = {
-        {"wait-window", 1, 2}, {"key", 1, 1},   {"screenshot", 2, 2},   {"close", 1, 1}, {"geometry", 1, 1},
-        {"focus", 1, 1},       {"probe", 0, 0}, {"count-colour", 3, 3}, {"click", 2, 2}, {"shape", 1, 1}};
+    static constexpr Arity commands[] = {{"wait-window", 1, 2}, {"key", 1, 1},          {"screenshot", 2, 2},
+                                         {"close", 1, 1},       {"geometry", 1, 1},     {"focus", 1, 1},
+                                         {"probe", 0, 0},       {"count-colour", 3, 3}, {"click", 2, 2},
+                                         {"shape", 1, 1},       {"hold", 0, 0}};
     const Arity* arity = nullptr;
     for (const auto& c : commands)
         if (command == c.name)
@@ -96,12 +102,20 @@ int run(int argc, char** argv) {
     if (command == "count-colour")
         return countColour(argv[2], argv[3], argv[4]);
 
+    // The X display, or else the Wayland session (a sway) the program runs under.
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return fail("DISPLAY is not set");
-    driver::Desktop client(display); // throws when the display cannot be opened
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland))
+        return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    driver::Desktop client(display && *display ? display : ""); // throws when it cannot connect
     if (command == "probe")
         return 0;
+    if (command == "hold") {
+        if (!client.wayland())
+            return fail("hold is for Wayland sessions");
+        client.holdUntilGone(); // or until a signal ends the process
+        return 0;
+    }
 
     if (command == "key") {
         client.tapKey(argv[2]);
@@ -138,6 +152,8 @@ int run(int argc, char** argv) {
             return fail("window \"" + title + "\" went away");
         std::printf("%d %d %d %d\n", geometry->x, geometry->y, geometry->width, geometry->height);
     } else if (command == "shape") {
+        if (client.wayland())
+            return fail("a Wayland compositor does not tell a window's shape");
         Display* dpy = static_cast<Display*>(client.nativeDisplay());
         int count = 0, ordering = 0;
         XRectangle* rects = XShapeGetRectangles(dpy, window, ShapeBounding, &count, &ordering);

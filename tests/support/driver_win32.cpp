@@ -198,6 +198,8 @@ Desktop::~Desktop() = default;
 
 bool Desktop::wayland() const { return false; }
 
+void Desktop::holdUntilGone() {}
+
 unsigned long Desktop::waitForWindow(const std::string& titleUtf8, std::chrono::milliseconds timeout) {
     const std::wstring title = Wide(titleUtf8);
     const auto deadline = Clock::now() + timeout;

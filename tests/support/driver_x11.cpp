@@ -512,8 +512,11 @@ void PrivateServer::kill() {
 Desktop::Desktop(const std::string& display) {
     if (display.empty()) {
         const char* backend = std::getenv("NEMBRA_TEST_BACKEND");
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool onlyWayland = (!x || !*x) && wayland && *wayland;
         sway_ = SwaySession::current();
-        if (!sway_ && backend && std::strcmp(backend, "wayland") == 0) {
+        if (!sway_ && ((backend && std::strcmp(backend, "wayland") == 0) || onlyWayland)) {
             sway_ = new SwaySession(SwaySession::Attach{});
             ownsSway_ = true;
         }
@@ -886,6 +889,11 @@ void Desktop::sync() {
 }
 
 bool Desktop::wayland() const { return sway_ != nullptr; }
+
+void Desktop::holdUntilGone() {
+    if (sway_)
+        sway_->waitUntilGone();
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // writePng

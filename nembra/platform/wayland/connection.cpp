@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace nembra {
@@ -127,9 +128,11 @@ void Pump(bool block) {
     }
     pollfd fd{wl_display_get_fd(dpy), POLLIN, 0};
     const bool queued = !P().queue.empty();
-    // A key held down repeats on the client's own clock: a wait ends in time for its next repeat.
-    const int repeatIn = RepeatDue();
-    const int timeout = !block || queued ? 0 : repeatIn;
+    // A key held down repeats, and an animated cursor steps, on the client's own clock: a wait ends in
+    // time for whichever comes first.
+    const int repeatIn = RepeatDue(), stepIn = CursorStepDue();
+    const int due = repeatIn < 0 ? stepIn : (stepIn < 0 ? repeatIn : std::min(repeatIn, stepIn));
+    const int timeout = !block || queued ? 0 : due;
     if (poll(&fd, 1, timeout) > 0) {
         if (fd.revents & (POLLERR | POLLHUP)) {
             wl_display_cancel_read(dpy);
@@ -143,6 +146,7 @@ void Pump(bool block) {
     if (wl_display_dispatch_pending(dpy) < 0)
         ConnectionLost();
     RepeatKey();
+    StepCursor();
 }
 
 HWND HandleOf(wl_surface* surface) {

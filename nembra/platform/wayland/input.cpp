@@ -338,9 +338,8 @@ int RepeatDue() {
     const Seat& s = S();
     if (!s.repeatKey || !s.keyboardFocus)
         return -1;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(s.nextRepeat - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()) + (left.count() > 0 ? 1 : 0));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(s.nextRepeat - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
 }
 
 void RepeatKey() {
@@ -369,30 +368,52 @@ int CursorSize() {
 }
 
 // The pointer's image over our windows: the cursor SetCursor chose, else the window's class cursor; a
-// system cursor from the cursor theme, a file cursor from its own picture.
+// system cursor from the cursor theme, a file cursor from its own pictures (an animation from its
+// first step on).
 void ApplyCursor() {
     Connection* c = &C();
     Seat& s = c->seat;
     if (!s.pointer)
         return;
-    if (!c->cursorSurface)
-        c->cursorSurface = wl_compositor_create_surface(c->compositor);
     WindowRecord* rec = FindWindow(s.pointerFocus);
     const HCURSOR shown = P().shownCursor ? P().shownCursor : (rec ? rec->cursor : 0);
+    c->cursorShown = shown;
+    c->cursorStep = 0;
+    ShowCursorStep();
+}
+
+namespace {
+
+const std::vector<Platform::CursorImage>* Pictures(HCURSOR cursor) {
+    auto it = P().cursorImages.find(cursor);
+    return it == P().cursorImages.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+} // namespace
+
+void ShowCursorStep() {
+    Connection* c = &C();
+    Seat& s = c->seat;
+    if (!c->cursorSurface)
+        c->cursorSurface = wl_compositor_create_surface(c->compositor);
     wl_buffer* buffer = nullptr;
     int width = 0, height = 0, hotX = 0, hotY = 0;
     wl_buffer* owned = nullptr; // made here, freed when the next image replaces it
-    if (auto picture = P().cursorImages.find(shown); picture != P().cursorImages.end()) {
-        const IconImage& image = picture->second.image;
+    c->cursorDue = {};
+    if (const auto* pictures = Pictures(c->cursorShown)) {
+        const Platform::CursorImage& picture = (*pictures)[c->cursorStep % pictures->size()];
+        const IconImage& image = picture.image;
         owned = buffer = MakeBuffer(image.width, image.height, image.argb.data(), true);
         width = image.width;
         height = image.height;
-        hotX = picture->second.hotX;
-        hotY = picture->second.hotY;
+        hotX = picture.hotX;
+        hotY = picture.hotY;
+        if (pictures->size() > 1)
+            c->cursorDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(1u, picture.delayMs));
     } else {
         if (!c->cursorTheme)
             c->cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), CursorSize(), c->shm);
-        const char* name = CursorShapeName(shown);
+        const char* name = CursorShapeName(c->cursorShown);
         wl_cursor* cursor =
             c->cursorTheme ? wl_cursor_theme_get_cursor(c->cursorTheme, name ? name : "left_ptr") : nullptr;
         if (!cursor && c->cursorTheme)
@@ -417,6 +438,23 @@ void ApplyCursor() {
     if (c->cursorBuffer)
         wl_buffer_destroy(c->cursorBuffer);
     c->cursorBuffer = owned;
+}
+
+int CursorStepDue() {
+    const Connection& c = C();
+    if (c.cursorDue == std::chrono::steady_clock::time_point{} || !c.seat.pointer || !c.seat.pointerFocus)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.cursorDue - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+void StepCursor() {
+    Connection* c = &C();
+    if (CursorStepDue() != 0)
+        return;
+    ++c->cursorStep;
+    ShowCursorStep();
+    wl_display_flush(c->display);
 }
 
 } // namespace wayland

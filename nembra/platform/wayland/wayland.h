@@ -92,7 +92,10 @@ struct Connection {
     Seat seat;
     wl_cursor_theme* cursorTheme = nullptr;
     wl_surface* cursorSurface = nullptr;
-    wl_buffer* cursorBuffer = nullptr; // a file cursor's picture, while it is shown
+    wl_buffer* cursorBuffer = nullptr;               // a file cursor's picture, while it is shown
+    HCURSOR cursorShown = 0;                         // the cursor under the pointer
+    std::size_t cursorStep = 0;                      // of its animation
+    std::chrono::steady_clock::time_point cursorDue; // of the animation's next step; zero: none
     EGLDisplay egl = EGL_NO_DISPLAY;
     bool eglReady = false;
 };
@@ -141,6 +144,10 @@ void ReleaseSeat();
 bool WarpPointer(int x, int y);
 POINT PointerPosition(); // on the screen (see window.cpp)
 void ApplyCursor();
+void ShowCursorStep(); // the shown cursor's current step under the pointer
+// Milliseconds until an animated cursor's next step (0: now), -1 for none; and the step, when due.
+int CursorStepDue();
+void StepCursor();
 int CursorSize();             // the cursor theme's size in pixels (XCURSOR_SIZE, else 24)
 void ForgetWindow(HWND hwnd); // the window is going: no focus, lock or capture refers to it any more
 // Milliseconds until the held key repeats next (0: now), -1 when no key repeats.

@@ -250,18 +250,24 @@ HCURSOR LoadCursorFromFileA(const char* file) {
     Platform& p = P();
     const curfile::Frame& first = parsed.frames[parsed.steps.front().frame];
 #ifdef NEMBRA_WAYLAND
-    // On Wayland the picture goes under the pointer from a buffer of the program's own (wayland/input.cpp);
-    // an animation shows its first step.
+    // On Wayland the pictures go under the pointer from buffers of the program's own, an animation's
+    // stepped on the program's clock (wayland/input.cpp).
     if (wayland::Wl()) {
-        const curfile::Image& image = first.images[curfile::Choose(first, wayland::CursorSize())];
-        Platform::CursorImage picture{{image.width, image.height, {}},
-                                      image.cursor ? image.hotX : image.width / 2,
-                                      image.cursor ? image.hotY : image.height / 2};
-        for (const std::uint32_t argb : image.argb)
-            picture.image.argb.push_back(Premultiplied(argb));
+        std::vector<Platform::CursorImage> pictures;
+        for (const curfile::Step& step : parsed.steps) {
+            const curfile::Frame& frame = parsed.frames[step.frame];
+            const curfile::Image& image = frame.images[curfile::Choose(frame, wayland::CursorSize())];
+            Platform::CursorImage picture{{image.width, image.height, {}},
+                                          image.cursor ? image.hotX : image.width / 2,
+                                          image.cursor ? image.hotY : image.height / 2,
+                                          parsed.steps.size() > 1 ? step.delayMs : 0};
+            for (const std::uint32_t argb : image.argb)
+                picture.image.argb.push_back(Premultiplied(argb));
+            pictures.push_back(std::move(picture));
+        }
         const HCURSOR handle = p.newHandle();
         p.cursors[handle] = 0; // no X cursor behind it
-        p.cursorImages[handle] = std::move(picture);
+        p.cursorImages[handle] = std::move(pictures);
         p.icons[handle] = IconSizes(first);
         return handle;
     }

@@ -170,12 +170,14 @@ struct Platform {
     std::unordered_map<std::uintptr_t, HCURSOR> systemCursors; // by IDC_ number
     // Every size an icon has; _NET_WM_ICON carries them all.
     std::unordered_map<HICON, std::vector<IconImage>> icons;
-    // On Wayland, a file cursor's picture (premultiplied ARGB, top row first) with its hot spot.
+    // On Wayland, a file cursor's pictures (premultiplied ARGB, top row first) with their hot spots: one,
+    // or an animation's steps, each shown for its delay.
     struct CursorImage {
         IconImage image;
         int hotX = 0, hotY = 0;
+        std::uint32_t delayMs = 0;
     };
-    std::unordered_map<HCURSOR, CursorImage> cursorImages;
+    std::unordered_map<HCURSOR, std::vector<CursorImage>> cursorImages;
     std::unordered_map<HBRUSH, std::uint32_t> brushes; // 0x00RRGGBB
     std::unordered_map<HBITMAP, Bitmap> bitmaps;
     std::unordered_map<HFONT, FontObject> fonts;

@@ -322,6 +322,12 @@ bool SwaySession::running() {
     return true;
 }
 
+void SwaySession::waitUntilGone() {
+    if (input_ && input_->display)
+        while (wl_display_dispatch(input_->display) >= 0) {
+        }
+}
+
 void SwaySession::kill() {
     if (pid_ <= 0)
         return;

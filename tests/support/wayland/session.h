@@ -81,6 +81,8 @@ public:
     bool closeWindow(const std::string& titleUtf8);
 
     bool running();
+    // Blocks until the connection to the compositor ends (it went away).
+    void waitUntilGone();
     void kill(); // SIGKILL to the compositor now (fault tests)
 
 private:
