@@ -46,6 +46,7 @@ private:
 };
 #endif
 
+#ifndef _WIN32
 // A private desktop of the given size for one test: an Xvfb, or, in the suites' Wayland registration
 // (NEMBRA_TEST_BACKEND=wayland), a sway. The destructor stops it.
 class PrivateServer {
@@ -67,6 +68,7 @@ private:
     XvfbServer* x_ = nullptr;
     SwaySession* sway_ = nullptr;
 };
+#endif
 
 // The test's own hold on the desktop (on X, a client connection of the test, not of the code under
 // test). Window ids are X window ids (unsigned long, as Xlib's Window) or, on Windows, window handles.
