@@ -285,9 +285,8 @@ TEST(msgbox, OwnerKeepsItsEventsAndGetsTheFocusBack) {
         const unsigned long box = x.waitForWindow("Domanda", 30s);
         Window transient = 0;
         // The owner of a Wayland dialog is the compositor's to know (sway's tree does not show it).
-        if (testsupport::OnWayland())
-            transientFor = ownerX;
-        else if (box && XGetTransientForHint(static_cast<Display*>(x.nativeDisplay()), box, &transient))
+        if (!testsupport::OnWayland() && box &&
+            XGetTransientForHint(static_cast<Display*>(x.nativeDisplay()), box, &transient))
             transientFor = transient;
         focused = box && WaitFocused(x, box, 5s);
         x.click(50, 190); // on the owner, clear of the box wherever it stands
@@ -300,7 +299,9 @@ TEST(msgbox, OwnerKeepsItsEventsAndGetsTheFocusBack) {
     user.join();
     EXPECT_EQ(answer, IDNO);
     EXPECT_NE(ownerX, 0u);
-    EXPECT_EQ(transientFor, ownerX);
+    if (!testsupport::OnWayland()) {
+        EXPECT_EQ(transientFor, ownerX);
+    }
     EXPECT_TRUE(focused);
     EXPECT_EQ(win::GetForegroundWindow(), owner);
 

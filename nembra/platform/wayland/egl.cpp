@@ -129,23 +129,28 @@ void SetAlpha(WindowRecord* rec) {
         glClear(GL_COLOR_BUFFER_BIT);
     } else {
         // Outside: black with alpha 0 (the compositor takes the colours as premultiplied); inside: the
-        // program's colours, alpha 1.
-        const rgn::Region& inside = shape->second;
-        const rgn::Region outside =
-            rgn::Region::Combine(rgn::Region::FromRect({0, 0, s.width, s.height}), inside, rgn::Op::Diff);
+        // program's colours, alpha 1. The parts are worked out again only when the shape or the size
+        // changed, not every frame.
+        Surface::AlphaParts& parts = s.alphaParts;
+        if (parts.shape != rec->shape || parts.width != s.width || parts.height != s.height) {
+            const rgn::Region& inside = shape->second;
+            parts = {
+                rec->shape, s.width, s.height, inside.Rects(),
+                rgn::Region::Combine(rgn::Region::FromRect({0, 0, s.width, s.height}), inside, rgn::Op::Diff).Rects()};
+        }
         glEnable(GL_SCISSOR_TEST);
-        auto clearPart = [&](const rgn::Region& part) {
-            for (const rgn::Rect& r : part.Rects()) { // GL counts rows from the bottom
+        auto clearPart = [&](const std::vector<rgn::Rect>& part) {
+            for (const rgn::Rect& r : part) { // GL counts rows from the bottom
                 glScissor(r.left, s.height - r.bottom, r.right - r.left, r.bottom - r.top);
                 glClear(GL_COLOR_BUFFER_BIT);
             }
         };
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 0);
-        clearPart(outside);
+        clearPart(parts.outside);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         glClearColor(0, 0, 0, 1);
-        clearPart(inside);
+        clearPart(parts.inside);
     }
     glColorMask(mask[0], mask[1], mask[2], mask[3]);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);

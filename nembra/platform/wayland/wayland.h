@@ -46,6 +46,13 @@ struct Surface {
     // class background fills it, BitBlt and the controls draw into it; a window of the null brush starts
     // clear, showing what lies below.
     std::vector<std::uint32_t> pixels;
+    // A GL window's region split for its swaps: the rectangles inside and outside it, for the shape
+    // and the size they were worked out for.
+    struct AlphaParts {
+        HRGN shape = 0;
+        int width = 0, height = 0;
+        std::vector<rgn::Rect> inside, outside;
+    } alphaParts;
     int lastWidth = 0;         // the width `pixels` was laid out for
     int x = 0, y = 0;          // a child window's place in its parent's client area
     int width = 1, height = 1; // client size

@@ -105,6 +105,17 @@ void Present(WindowRecord* rec) {
     wl_display_flush(C().display);
 }
 
+// A new client size: the GL drawable follows it, or the picture is shown at it.
+void SetSize(WindowRecord* rec, int width, int height) {
+    Surface& s = *rec->wl;
+    s.width = width;
+    s.height = height;
+    if (s.eglWindow)
+        wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
+    else
+        Present(rec);
+}
+
 // A child's place is part of its parent's state: it takes effect with the parent's next commit.
 void CommitParent(WindowRecord* rec) {
     if (WindowRecord* parent = FindWindow(rec->parent); parent && parent->wl && parent->wl->surface)
@@ -307,14 +318,8 @@ void MoveChild(WindowRecord* rec, int x, int y, int width, int height) {
         wl_subsurface_set_position(s.sub, x, y);
         CommitParent(rec);
     }
-    if (width != s.width || height != s.height) {
-        s.width = width;
-        s.height = height;
-        if (s.eglWindow)
-            wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
-        else
-            Present(rec);
-    }
+    if (width != s.width || height != s.height)
+        SetSize(rec, width, height);
     wl_display_flush(C().display);
     SendMessageA(rec->handle, WM_SIZE, 0, PackPoint(width, height));
 }
@@ -323,12 +328,7 @@ void Configured(WindowRecord* rec, int width, int height) {
     Surface& s = *rec->wl;
     if (width == s.width && height == s.height)
         return;
-    s.width = width;
-    s.height = height;
-    if (s.eglWindow)
-        wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
-    else
-        Present(rec);
+    SetSize(rec, width, height);
     rec->invalid = true;
     SendMessageA(rec->handle, WM_SIZE, 0, PackPoint(width, height));
 }
