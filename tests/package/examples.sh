@@ -2,7 +2,8 @@
 # Builds every example the way a user does, against Nembra installed into a temporary prefix: as a
 # CMake project with find_package(Nembra), and with one g++ line and pkg-config; both against the
 # static library of the build under test and against a shared build of the library made here. Runs
-# each program under a private Xvfb and checks what a user sees: the torus, the text, the window cut
+# each program under a private Xvfb (and, when the library has its Wayland backend, under a private
+# sway) and checks what a user sees: the torus, the text, the window cut
 # to a disk with a button whose click the program reports; Escape ends each with exit code 0. Checks
 # the shared library's SONAME and that it exports nembra's names only.
 # Arguments: the source tree, the build tree of the Nembra being tested.
@@ -76,11 +77,9 @@ for kind in static shared; do
   done
 done
 
-# The same programs on Wayland, when the library has that backend and NEMBRA_EXAMPLES_WAYLAND=1: a
-# private sway, as a desktop runs it (the compositor frames and places the windows), with DISPLAY gone.
-# NOTE: run by hand this passes; run by ctest the first program's window has been seen to get the
-# compositor's close request moments after it shows, for a reason not found yet, so CI leaves it out.
-if [ "${NEMBRA_EXAMPLES_WAYLAND:-0}" = 1 ] && grep -q wayland-client "$(find "$work/static" -name nembra.pc | head -n 1)"; then
+# The same programs on Wayland, when the library has that backend: a private sway, as a desktop runs
+# it (the compositor frames and places the windows), with DISPLAY gone.
+if grep -q wayland-client "$(find "$work/static" -name nembra.pc | head -n 1)"; then
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null || true
   unset DISPLAY

@@ -256,12 +256,12 @@ void SwaySession::connectInput() {
     std::free(text);
     if (!written) {
         if (fd >= 0)
-            close(fd);
+            ::close(fd);
         throw std::runtime_error("sway: cannot hand over the keymap");
     }
     zwp_virtual_keyboard_v1_keymap(in->keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
                                    static_cast<std::uint32_t>(size));
-    close(fd);
+    ::close(fd);
     roundtrip();
     // The pointer starts in the output's far corner: the compositor draws it into the output (the
     // headless backend has no cursor plane), so it shows in screenshots wherever it stands.
