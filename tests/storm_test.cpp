@@ -1,15 +1,18 @@
-// The running demo under a storm of random input: 100,000 XTest events (pointer moves in bursts,
-// presses and releases of the three buttons, wheel notches, keys) in ten rounds. The demo must keep
-// drawing through every round, keep its resident size and descriptors flat from round to round, and
-// still end on Escape with exit code 0.
+// The running demo under a storm of random input: 100,000 events (pointer moves in bursts, presses
+// and releases of the three buttons, wheel notches, keys) in ten rounds, through XTest on X11 and the
+// virtual pointer and keyboard on Wayland. The demo must keep drawing through every round, keep its
+// resident size and descriptors flat from round to round, and still end on Escape with exit code 0.
 //
-// Frames are counted from outside with the Damage extension: every swap puts a new picture into the
-// window. The demo runs full screen on a small server, so frames are cheap and the backlog is worked
-// off in seconds. NEMBRA_STORM_SEED picks another sequence (the seed in use is printed).
+// Frames are counted one a swap: on X11 from outside, with the Damage extension (every swap puts a new
+// picture into the window); on Wayland, where an outside client cannot see another client's swaps, by
+// a small library preloaded into the demo (support/swapcount.c). The demo runs full screen on a small
+// server, so frames are cheap and the backlog is worked off in seconds. NEMBRA_STORM_SEED picks another
+// sequence (the seed in use is printed).
 #include "backend.h"
 #include "demo.h"
 #include "procstat.h"
 #include "driver.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +20,17 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -41,10 +50,29 @@ const std::array<const char*, 24> kKeys = {
     "a",  "q",    "z",    "m",   "1",     "0",    "space",  "Return", "Tab", "BackSpace", "Left",      "Right",
     "Up", "Down", "Home", "End", "Prior", "Next", "Delete", "F1",     "F10", "Shift_L",   "Control_L", "KP_5"};
 
-// Counts the pictures a window receives: one damage report per swap.
+// Counts the frames the demo shows.
 class FrameCounter {
 public:
-    FrameCounter(const std::string& display, unsigned long window) {
+    virtual ~FrameCounter() = default;
+    virtual bool ok() const = 0;
+    virtual long frames() = 0;
+
+    // Waits until `target` frames have been counted; false on timeout or once the demo has ended.
+    bool waitFor(long target, std::chrono::milliseconds timeout, driver::ChildProcess& demo) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (frames() < target) {
+            if (std::chrono::steady_clock::now() > deadline || !demo.running())
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+};
+
+// On X11: the pictures a window receives, one damage report per swap.
+class DamageCounter : public FrameCounter {
+public:
+    DamageCounter(const std::string& display, unsigned long window) {
         dpy_ = XOpenDisplay(display.c_str());
         int errorBase = 0;
         if (!dpy_ || !XDamageQueryExtension(dpy_, &eventBase_, &errorBase))
@@ -52,16 +80,16 @@ public:
         damage_ = XDamageCreate(dpy_, window, XDamageReportRawRectangles);
         XSync(dpy_, False);
     }
-    ~FrameCounter() {
+    ~DamageCounter() override {
         if (dpy_)
             XCloseDisplay(dpy_);
     }
-    FrameCounter(const FrameCounter&) = delete;
-    FrameCounter& operator=(const FrameCounter&) = delete;
+    DamageCounter(const DamageCounter&) = delete;
+    DamageCounter& operator=(const DamageCounter&) = delete;
 
-    bool ok() const { return damage_ != 0; }
+    bool ok() const override { return damage_ != 0; }
 
-    long frames() {
+    long frames() override {
         while (XPending(dpy_)) {
             XEvent event;
             XNextEvent(dpy_, &event);
@@ -72,22 +100,53 @@ public:
         return frames_;
     }
 
-    // Waits until `target` frames have been counted; false on timeout.
-    bool waitFor(long target, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (frames() < target) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-
 private:
     Display* dpy_ = nullptr;
     Damage damage_ = 0;
     int eventBase_ = 0;
     long frames_ = 0;
+};
+
+// On Wayland: the swaps the demo makes, counted by support/swapcount.c inside it into a file that both
+// map. Made before the demo starts, which needs environment() to count.
+class SwapCounter : public FrameCounter {
+public:
+    SwapCounter() : path_((testsupport::TempDir() / "swaps").string()) {
+        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        if (::ftruncate(fd, sizeof *count_) == 0) {
+            void* mapped = ::mmap(nullptr, sizeof *count_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (mapped != MAP_FAILED)
+                count_ = static_cast<std::uint64_t*>(mapped);
+        }
+        ::close(fd);
+    }
+    ~SwapCounter() override {
+        if (count_)
+            ::munmap(count_, sizeof *count_);
+    }
+    SwapCounter(const SwapCounter&) = delete;
+    SwapCounter& operator=(const SwapCounter&) = delete;
+
+    // What the demo's environment needs for its swaps to be counted.
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env = {"LD_PRELOAD=" NEMBRA_SWAPCOUNT_MODULE, "NEMBRA_SWAP_COUNT=" + path_};
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's runtime checks that it is the first library loaded; the counter comes first.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        env.push_back("ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) +
+                      "verify_asan_link_order=0");
+#endif
+        return env;
+    }
+
+    bool ok() const override { return count_ != nullptr; }
+    long frames() override { return static_cast<long>(__atomic_load_n(count_, __ATOMIC_RELAXED)); }
+
+private:
+    std::string path_;
+    std::uint64_t* count_ = nullptr;
 };
 
 // Random input as a user's hands might give it, much faster. Keeps track of what it holds down, so a
@@ -182,21 +241,28 @@ unsigned Seed() {
 } // namespace
 
 TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
-    // The rounds are paced by frames counted one a swap through the X Damage extension. A Wayland
-    // compositor shows an outside client its output at the output's own rate, not the program's swaps;
-    // the Wayland soak runs the same frame loop for flatness.
-    if (testsupport::OnWayland())
-        GTEST_SKIP() << "frames are counted with the X Damage extension";
-    demotest::RunningDemo running(kScreenWidth, kScreenHeight, "y");
+    std::unique_ptr<SwapCounter> swaps;
+    std::vector<std::string> env;
+    if (testsupport::OnWayland()) {
+        swaps = std::make_unique<SwapCounter>();
+        ASSERT_TRUE(swaps->ok()) << "cannot make the file the swaps are counted in";
+        env = swaps->environment();
+    }
+    demotest::RunningDemo running(kScreenWidth, kScreenHeight, "y", env);
     ASSERT_NE(running.window, 0ul);
     driver::ChildProcess& demo = running.process;
     driver::Desktop& x = running.x;
     const unsigned long window = running.window;
     x.setInputFocus(window);
 
-    FrameCounter counter(running.server.display(), window);
+    std::unique_ptr<FrameCounter> frames;
+    if (swaps)
+        frames = std::move(swaps);
+    else
+        frames = std::make_unique<DamageCounter>(running.server.display(), window);
+    FrameCounter& counter = *frames;
     ASSERT_TRUE(counter.ok()) << "the server has no Damage extension";
-    ASSERT_TRUE(counter.waitFor(100, 60s)) << "the demo never drew 100 frames";
+    ASSERT_TRUE(counter.waitFor(100, 60s, demo)) << "the demo never drew 100 frames";
 
     const unsigned seed = Seed();
     std::printf("storm: seed %u, %d rounds of %d events on a %dx%d screen\n", seed, kRounds, kEventsPerRound,
@@ -210,7 +276,7 @@ TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
         const long queued = storm.round(kEventsPerRound);
         const long framesSent = counter.frames();
         // Each frame takes one message, so this many more frames work off whatever the round queued.
-        ASSERT_TRUE(counter.waitFor(framesSent + queued, 600s))
+        ASSERT_TRUE(counter.waitFor(framesSent + queued, 600s, demo))
             << "round " << round << ": the demo stopped drawing; stderr: " << demo.stderrText();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long resident = testsupport::ResidentKb(demo.pid());

@@ -3,12 +3,17 @@
 #include "nembra/platform/linux/backend.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace nembra {
 inline namespace desktop {
@@ -79,6 +84,116 @@ const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
     std::_Exit(1);
 }
 
+// A thread of the connection's own reads the socket whenever the compositor writes, into the client's
+// queues, which the program's thread dispatches when it pumps messages. A compositor drops a client
+// whose events it can no longer write, and a burst of input fills the socket in a fraction of a second
+// while a frame is drawn; read only between frames, a program on a slow or busy machine lost its
+// connection under a storm of input. The thread prepares its reads on a queue of its own, which stays
+// empty, so it can read while events wait for the program's thread.
+struct Reader {
+    wl_event_queue* queue = nullptr;
+    int wake = -1; // eventfd: the thread has read events (a blocked pump wakes)
+    std::atomic<bool> running{false};
+    std::atomic<bool> lost{false};
+} reader;
+
+void Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(reader.wake, &one, sizeof one);
+}
+
+void ReadEvents() {
+    wl_display* dpy = connection.display;
+    for (;;) {
+        while (wl_display_prepare_read_queue(dpy, reader.queue) != 0)
+            wl_display_dispatch_queue_pending(dpy, reader.queue);
+        pollfd fd{wl_display_get_fd(dpy), POLLIN, 0};
+        if (poll(&fd, 1, -1) < 0) {
+            wl_display_cancel_read(dpy);
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if ((fd.revents & (POLLERR | POLLHUP)) && !(fd.revents & POLLIN)) {
+            wl_display_cancel_read(dpy);
+            break;
+        }
+        if (wl_display_read_events(dpy) < 0)
+            break;
+        Wake();
+    }
+    reader.lost = true;
+    Wake();
+}
+
+// A child made by fork has no reader thread: its pump reads the socket itself.
+void ForkedChild() { reader.running = false; }
+
+void StartReader() {
+    reader.queue = wl_display_create_queue(connection.display);
+    reader.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!reader.queue || reader.wake < 0)
+        return;
+    pthread_atfork(nullptr, nullptr, ForkedChild);
+    reader.running = true;
+    // It runs until the process ends, blocked in poll() while nothing arrives.
+    std::thread(ReadEvents).detach();
+}
+
+// Milliseconds a blocked pump may wait: until a held key repeats or an animated cursor steps, -1 for
+// as long as it takes.
+int WaitLimit() {
+    const int repeatIn = RepeatDue(), stepIn = CursorStepDue();
+    return repeatIn < 0 ? stepIn : (stepIn < 0 ? repeatIn : std::min(repeatIn, stepIn));
+}
+
+// The pump without the reader thread: what is queued, then what the socket holds.
+void ReadAndDispatch(bool block) {
+    wl_display* dpy = connection.display;
+    while (wl_display_prepare_read(dpy) != 0) {
+        if (wl_display_dispatch_pending(dpy) < 0)
+            ConnectionLost();
+    }
+    if (wl_display_flush(dpy) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(dpy);
+        ConnectionLost();
+    }
+    pollfd fd{wl_display_get_fd(dpy), POLLIN, 0};
+    if (poll(&fd, 1, block && P().queue.empty() ? WaitLimit() : 0) > 0) {
+        if (fd.revents & (POLLERR | POLLHUP)) {
+            wl_display_cancel_read(dpy);
+            ConnectionLost();
+        }
+        if (wl_display_read_events(dpy) < 0)
+            ConnectionLost();
+    } else {
+        wl_display_cancel_read(dpy);
+    }
+    if (wl_display_dispatch_pending(dpy) < 0)
+        ConnectionLost();
+}
+
+// Dispatches what the reader thread has read; `block` waits for it when nothing is queued.
+void Dispatch(bool block) {
+    wl_display* dpy = connection.display;
+    if (wl_display_flush(dpy) < 0 && errno != EAGAIN)
+        ConnectionLost();
+    // The wake-up is taken before dispatching: whatever is read after this point wakes the next wait.
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t taken = read(reader.wake, &count, sizeof count);
+    if (wl_display_dispatch_pending(dpy) < 0)
+        ConnectionLost();
+    if (block && P().queue.empty() && !reader.lost) {
+        pollfd fd{reader.wake, POLLIN, 0};
+        poll(&fd, 1, WaitLimit());
+        taken = read(reader.wake, &count, sizeof count);
+        if (wl_display_dispatch_pending(dpy) < 0)
+            ConnectionLost();
+    }
+    if (reader.lost)
+        ConnectionLost();
+}
+
 } // namespace
 
 Connection& C() { return connection; }
@@ -110,41 +225,17 @@ bool Connect(std::string& why) {
         return false;
     }
     connected = true;
+    StartReader();
     return true;
 }
 
 void Pump(bool block) {
-    wl_display* dpy = connection.display;
     if (!connected)
         return;
-    // The usual reading sequence: what is already queued first, then whatever the socket holds.
-    while (wl_display_prepare_read(dpy) != 0) {
-        if (wl_display_dispatch_pending(dpy) < 0)
-            ConnectionLost();
-    }
-    if (wl_display_flush(dpy) < 0 && errno != EAGAIN) {
-        wl_display_cancel_read(dpy);
-        ConnectionLost();
-    }
-    pollfd fd{wl_display_get_fd(dpy), POLLIN, 0};
-    const bool queued = !P().queue.empty();
-    // A key held down repeats, and an animated cursor steps, on the client's own clock: a wait ends in
-    // time for whichever comes first.
-    const int repeatIn = RepeatDue(), stepIn = CursorStepDue();
-    const int due = repeatIn < 0 ? stepIn : (stepIn < 0 ? repeatIn : std::min(repeatIn, stepIn));
-    const int timeout = !block || queued ? 0 : due;
-    if (poll(&fd, 1, timeout) > 0) {
-        if (fd.revents & (POLLERR | POLLHUP)) {
-            wl_display_cancel_read(dpy);
-            ConnectionLost();
-        }
-        if (wl_display_read_events(dpy) < 0)
-            ConnectionLost();
-    } else {
-        wl_display_cancel_read(dpy);
-    }
-    if (wl_display_dispatch_pending(dpy) < 0)
-        ConnectionLost();
+    if (reader.running)
+        Dispatch(block);
+    else
+        ReadAndDispatch(block);
     RepeatKey();
     StepCursor();
 }
