@@ -4,7 +4,7 @@
 
 #include "nembra/platform/win.h"
 #ifndef _WIN32
-#include "nembra/platform/x11/outline.h"
+#include "nembra/platform/linux/outline.h"
 #endif
 
 #include "fresh.h"

@@ -4,7 +4,7 @@
 // procedures, a message queue, device and rendering contexts, bitmaps, regions and fonts. On Windows
 // those are the system's own, brought into win:: by win32/desktop.h with a few bridges where the
 // library wants standard types. On Linux the stand-in in x11/ provides them on Xlib + GLX
-// (x11/desktop.h lists what each call does there).
+// (linux/desktop.h lists what each call does there).
 //
 // The code calls functions as win::Name; types and numbers are written unqualified, since on Windows
 // many of the numbers are macros.
@@ -13,7 +13,7 @@
 #ifdef _WIN32
 #include "nembra/platform/win32/desktop.h"
 #else
-#include "nembra/platform/x11/desktop.h"
+#include "nembra/platform/linux/desktop.h"
 #endif
 
 #include <cstdint>

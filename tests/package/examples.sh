@@ -36,7 +36,7 @@ exported=$(nm -D --defined-only -C "$so" | awk '{ $1 = ""; $2 = ""; sub(/^  /, "
 count=$(echo "$exported" | wc -l)
 inner=$(echo "$exported" | grep -Ev '^nembra::' || true)
 [ -z "$inner" ] || fail "the shared library exports names outside nembra::: $(echo "$inner" | head -n 5)"
-internal=$(echo "$exported" | grep -E 'nembra::desktop::(x11|bmp|rgn|curfile|files|outline)::' || true)
+internal=$(echo "$exported" | grep -E 'nembra::desktop::(x11|wayland|model|bmp|rgn|curfile|files|outline)::' || true)
 [ -z "$internal" ] || fail "the shared library exports the stand-in's inner names: $(echo "$internal" | head -n 5)"
 echo "examples: $so, SONAME $soname, $count exported names, all nembra::"
 

@@ -1,7 +1,7 @@
 // What a message box offers and answers, whichever backend draws it.
 #pragma once
 
-#include "nembra/platform/x11/desktop.h"
+#include "nembra/platform/linux/desktop.h"
 
 #include <cstddef>
 #include <vector>

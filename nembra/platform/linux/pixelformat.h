@@ -1,7 +1,7 @@
 // Choosing the GL framebuffer configuration closest to a pixel format request, for GLX and EGL alike.
 #pragma once
 
-#include "nembra/platform/x11/desktop.h"
+#include "nembra/platform/linux/desktop.h"
 
 namespace nembra {
 inline namespace desktop {

@@ -1,6 +1,5 @@
-// Internal to the desktop stand-in: the Wayland presentation of its windows. The window tree, the
-// message queue and the other records are the stand-in's own (x11.h for now); this backend gives them
-// surfaces, input and GL, as the X11 one does with X windows and GLX.
+// Internal to the desktop stand-in: the Wayland presenter of the desktop model (linux/model.h). It gives
+// the model's windows surfaces, input and GL, as the X11 presenter does with X windows and GLX.
 #pragma once
 
 #include "nembra/platform/x11/x11.h"

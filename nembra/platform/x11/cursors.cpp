@@ -171,7 +171,7 @@ Cursor CreateXCursor(Display* dpy, const curfile::File& file) {
 void ApplyIcon(::Window xid, HICON icon) {
     Platform& p = P();
     auto it = p.icons.find(icon);
-    if (it == p.icons.end() || it->second.empty() || !p.display)
+    if (it == p.icons.end() || it->second.empty() || !X().display)
         return;
     // _NET_WM_ICON is, for each size, width, height, then ARGB pixels, each as a CARDINAL (a long in
     // Xlib's format 32).
@@ -184,7 +184,7 @@ void ApplyIcon(::Window xid, HICON icon) {
     }
     // Several large sizes can exceed a server's request limit: then the window simply has no icon.
     ErrorTrap trap;
-    XChangeProperty(p.display, xid, p.atom.NET_WM_ICON, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(X().display, xid, X().atom.NET_WM_ICON, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
     trap.sync();
 }
@@ -213,7 +213,7 @@ HCURSOR LoadCursorA(HINSTANCE, const char* name) {
             if (entry.id != id)
                 continue;
             const HCURSOR handle = p.newHandle();
-            p.cursors[handle] = 0; // no X cursor behind it: the handle is known by its id
+            X().cursors[handle] = 0; // no X cursor behind it: the handle is known by its id
             p.systemCursors[id] = handle;
             return handle;
         }
@@ -232,7 +232,7 @@ HCURSOR LoadCursorA(HINSTANCE, const char* name) {
         if (!cursor)
             return 0;
         const HCURSOR handle = p.newHandle();
-        p.cursors[handle] = cursor;
+        X().cursors[handle] = cursor;
         p.systemCursors[id] = handle;
         return handle;
     }
@@ -266,7 +266,7 @@ HCURSOR LoadCursorFromFileA(const char* file) {
             pictures.push_back(std::move(picture));
         }
         const HCURSOR handle = p.newHandle();
-        p.cursors[handle] = 0; // no X cursor behind it
+        X().cursors[handle] = 0; // no X cursor behind it
         p.cursorImages[handle] = std::move(pictures);
         p.icons[handle] = IconSizes(first);
         return handle;
@@ -279,7 +279,7 @@ HCURSOR LoadCursorFromFileA(const char* file) {
     if (!cursor)
         return refuse("the X server refused the cursor");
     const HCURSOR handle = p.newHandle();
-    p.cursors[handle] = cursor;
+    X().cursors[handle] = cursor;
     p.icons[handle] = IconSizes(first);
     return handle;
 }
@@ -289,8 +289,8 @@ HCURSOR LoadCursorFromFileA(const char* file) {
 HCURSOR SetCursor(HCURSOR cursor) {
     Platform& p = P();
     const HCURSOR before = p.shownCursor;
-    auto it = p.cursors.find(cursor);
-    if (cursor && it == p.cursors.end())
+    auto it = X().cursors.find(cursor);
+    if (cursor && it == X().cursors.end())
         return before; // not a cursor: nothing changes
     p.shownCursor = cursor;
 #ifdef NEMBRA_WAYLAND
@@ -299,17 +299,17 @@ HCURSOR SetCursor(HCURSOR cursor) {
         return before;
     }
 #endif
-    if (!p.display)
+    if (!X().display)
         return before;
     ErrorTrap trap;
     for (const auto& [hwnd, rec] : p.windows) {
-        auto own = p.cursors.find(cursor ? cursor : rec->cursor);
-        if (own != p.cursors.end())
-            XDefineCursor(p.display, rec->xid, own->second);
+        auto own = X().cursors.find(cursor ? cursor : rec->cursor);
+        if (own != X().cursors.end())
+            XDefineCursor(X().display, rec->x->xid, own->second);
         else
-            XUndefineCursor(p.display, rec->xid);
+            XUndefineCursor(X().display, rec->x->xid);
     }
-    XFlush(p.display);
+    XFlush(X().display);
     return before;
 }
 
@@ -318,18 +318,18 @@ BOOL DestroyCursor(HCURSOR cursor) {
     for (const auto& [id, shared] : p.systemCursors)
         if (shared == cursor)
             return 0; // shared cursors live as long as the process
-    auto it = p.cursors.find(cursor);
-    if (it == p.cursors.end())
+    auto it = X().cursors.find(cursor);
+    if (it == X().cursors.end())
         return 0;
-    if (p.display)
-        XFreeCursor(p.display, it->second); // windows showing it keep it until they change cursor
-    p.cursors.erase(it);
+    if (X().display)
+        XFreeCursor(X().display, it->second); // windows showing it keep it until they change cursor
+    X().cursors.erase(it);
     p.icons.erase(cursor);
     p.cursorImages.erase(cursor);
     return 1;
 }
 
-const char* x11::CursorShapeName(HCURSOR cursor) {
+const char* model::CursorShapeName(HCURSOR cursor) {
     for (const auto& [id, shared] : P().systemCursors) {
         if (shared != cursor)
             continue;

@@ -118,7 +118,7 @@ bool Clip(int& x, int& y, int& width, int& height, int& srcX, int& srcY, int src
 class VisualPixels {
 public:
     explicit VisualPixels(WindowRecord* rec) : rec_(rec) {
-        Visual* v = rec->visual;
+        Visual* v = rec->x->visual;
         trueColour_ = v && (v->c_class == TrueColor || v->c_class == DirectColor);
         if (!trueColour_)
             return;
@@ -126,7 +126,7 @@ public:
         masks_[1] = v->green_mask;
         masks_[2] = v->blue_mask;
         // The remaining bits of a 32-bit visual are alpha: opaque.
-        if (rec->depth == 32)
+        if (rec->x->depth == 32)
             rest_ = 0xFFFFFFFFul & ~(v->red_mask | v->green_mask | v->blue_mask);
     }
     unsigned long operator()(const std::uint8_t* bgr) {
@@ -180,16 +180,16 @@ BOOL BlitToWindow(WindowRecord* rec, int x, int y, int width, int height, Bitmap
     if (rec->wl)
         return BlitToSurface(rec, x, y, width, height, src, srcX, srcY);
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!dpy)
         return 0;
     ErrorTrap trap;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(dpy, rec->xid, &attributes))
+    if (!XGetWindowAttributes(dpy, rec->x->xid, &attributes))
         return 0;
     if (!Clip(x, y, width, height, srcX, srcY, src.width, src.height, attributes.width, attributes.height))
         return 1;
-    XImage* image = XCreateImage(dpy, rec->visual, static_cast<unsigned>(rec->depth), ZPixmap, 0, nullptr,
+    XImage* image = XCreateImage(dpy, rec->x->visual, static_cast<unsigned>(rec->x->depth), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (!image)
         return 0;
@@ -213,8 +213,8 @@ BOOL BlitToWindow(WindowRecord* rec, int x, int y, int width, int height, Bitmap
                 XPutPixel(image, i, r, pixel);
         }
     }
-    GC gc = XCreateGC(dpy, rec->xid, 0, nullptr);
-    XPutImage(dpy, rec->xid, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    GC gc = XCreateGC(dpy, rec->x->xid, 0, nullptr);
+    XPutImage(dpy, rec->x->xid, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFreeGC(dpy, gc);
     XDestroyImage(image); // frees the pixels too
     return trap.sync() == 0;

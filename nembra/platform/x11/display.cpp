@@ -21,18 +21,17 @@ namespace nembra {
 inline namespace desktop {
 namespace x11 {
 
-Platform& P() {
-    static Platform platform;
-    return platform;
+XState& X() {
+    static XState state;
+    return state;
 }
 
 namespace {
 
 int HandleXError(Display* dpy, XErrorEvent* error) {
-    Platform& p = P();
-    if (p.trapDepth > 0) {
-        if (p.trappedError == 0)
-            p.trappedError = error->error_code;
+    if (X().trapDepth > 0) {
+        if (X().trappedError == 0)
+            X().trappedError = error->error_code;
         return 0;
     }
     // An untrapped error is a failed request, not a reason to end the program.
@@ -85,11 +84,11 @@ void InternAtoms(Display* dpy, Atoms& a) {
 // Top-level windows are created with a visual that GLX can render to, so that a pixel format can be
 // set on any of them later: the default visual when it has a double-buffered RGBA config with depth,
 // otherwise the visual of the first such config.
-void ChooseGlVisual(Platform& p) {
-    p.glVisual = DefaultVisual(p.display, p.screen);
-    p.glDepth = DefaultDepth(p.display, p.screen);
+void ChooseGlVisual() {
+    X().glVisual = DefaultVisual(X().display, X().screen);
+    X().glDepth = DefaultDepth(X().display, X().screen);
     int errorBase = 0, eventBase = 0;
-    if (!glXQueryExtension(p.display, &errorBase, &eventBase))
+    if (!glXQueryExtension(X().display, &errorBase, &eventBase))
         return;
     const int attributes[] = {GLX_X_RENDERABLE,
                               1,
@@ -103,15 +102,15 @@ void ChooseGlVisual(Platform& p) {
                               1,
                               0};
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(p.display, p.screen, attributes, &count);
+    GLXFBConfig* configs = glXChooseFBConfig(X().display, X().screen, attributes, &count);
     if (!configs)
         return;
-    const VisualID defaultId = XVisualIDFromVisual(p.glVisual);
+    const VisualID defaultId = XVisualIDFromVisual(X().glVisual);
     Visual* fallback = nullptr;
     int fallbackDepth = 0;
     bool defaultOk = false;
     for (int i = 0; i < count && !defaultOk; ++i) {
-        XVisualInfo* info = glXGetVisualFromFBConfig(p.display, configs[i]);
+        XVisualInfo* info = glXGetVisualFromFBConfig(X().display, configs[i]);
         if (!info)
             continue;
         if (info->visualid == defaultId) {
@@ -123,8 +122,8 @@ void ChooseGlVisual(Platform& p) {
         XFree(info);
     }
     if (!defaultOk && fallback) {
-        p.glVisual = fallback;
-        p.glDepth = fallbackDepth;
+        X().glVisual = fallback;
+        X().glDepth = fallbackDepth;
     }
     XFree(configs);
 }
@@ -132,26 +131,25 @@ void ChooseGlVisual(Platform& p) {
 } // namespace
 
 Display* Dpy() {
-    Platform& p = P();
-    if (p.display || p.displayTried)
-        return p.display;
-    p.displayTried = true;
+    if (X().display || X().displayTried)
+        return X().display;
+    X().displayTried = true;
     if (ChosenBackend() != Backend::X11)
         return nullptr; // Wayland, or a forced backend that failed and said why
-    p.display = XOpenDisplay(nullptr);
-    if (!p.display)
+    X().display = XOpenDisplay(nullptr);
+    if (!X().display)
         return nullptr;
     XSetErrorHandler(HandleXError);
     XSetIOErrorHandler(HandleIoError);
-    p.screen = DefaultScreen(p.display);
-    p.root = RootWindow(p.display, p.screen);
-    p.context = XUniqueContext();
-    InternAtoms(p.display, p.atom);
+    X().screen = DefaultScreen(X().display);
+    X().root = RootWindow(X().display, X().screen);
+    X().context = XUniqueContext();
+    InternAtoms(X().display, X().atom);
     int supported = 0;
-    XkbSetDetectableAutoRepeat(p.display, XTrue, &supported);
-    p.detectableAutoRepeat = supported != 0;
-    ChooseGlVisual(p);
-    return p.display;
+    XkbSetDetectableAutoRepeat(X().display, XTrue, &supported);
+    X().detectableAutoRepeat = supported != 0;
+    ChooseGlVisual();
+    return X().display;
 }
 
 void ReportNoDisplay() {
@@ -169,43 +167,30 @@ void ReportNoDisplay() {
 }
 
 ErrorTrap::ErrorTrap() {
-    Platform& p = P();
-    if (p.display && p.trapDepth == 0) {
-        XSync(p.display, XFalse); // earlier errors belong to earlier requests
-        p.trappedError = 0;
+    if (X().display && X().trapDepth == 0) {
+        XSync(X().display, XFalse); // earlier errors belong to earlier requests
+        X().trappedError = 0;
     }
-    ++p.trapDepth;
+    ++X().trapDepth;
 }
 
 ErrorTrap::~ErrorTrap() {
-    Platform& p = P();
-    if (p.display)
-        XSync(p.display, XFalse);
-    if (--p.trapDepth == 0)
-        p.trappedError = 0;
+    if (X().display)
+        XSync(X().display, XFalse);
+    if (--X().trapDepth == 0)
+        X().trappedError = 0;
 }
 
 int ErrorTrap::sync() {
-    Platform& p = P();
-    if (p.display)
-        XSync(p.display, XFalse);
-    return p.trappedError;
-}
-
-std::string ProgramName() {
-    char path[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "nembra";
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
+    if (X().display)
+        XSync(X().display, XFalse);
+    return X().trappedError;
 }
 
 bool WmSupports(Atom hint) {
     Display* dpy = Dpy();
     if (!dpy)
         return false;
-    Platform& p = P();
     auto readWindow = [&](::Window w, Atom property) -> ::Window {
         Atom type = 0;
         int format = 0;
@@ -222,16 +207,16 @@ bool WmSupports(Atom hint) {
         return result;
     };
     // The check window must point at itself, or the window manager that set it is gone.
-    ::Window check = readWindow(p.root, p.atom.NET_SUPPORTING_WM_CHECK);
-    if (!check || readWindow(check, p.atom.NET_SUPPORTING_WM_CHECK) != check)
+    ::Window check = readWindow(X().root, X().atom.NET_SUPPORTING_WM_CHECK);
+    if (!check || readWindow(check, X().atom.NET_SUPPORTING_WM_CHECK) != check)
         return false;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     bool found = false;
-    if (XGetWindowProperty(dpy, p.root, p.atom.NET_SUPPORTED, 0, 4096, XFalse, XA_ATOM, &type, &format, &count, &after,
-                           &data) == XSuccess &&
+    if (XGetWindowProperty(dpy, X().root, X().atom.NET_SUPPORTED, 0, 4096, XFalse, XA_ATOM, &type, &format, &count,
+                           &after, &data) == XSuccess &&
         data && format == 32) {
         const Atom* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < count && !found; ++i)
@@ -300,8 +285,8 @@ int GetSystemMetrics(int index) {
     if (!dpy)
         return 0;
     switch (index) {
-    case SM_CXSCREEN: return DisplayWidth(dpy, P().screen);
-    case SM_CYSCREEN: return DisplayHeight(dpy, P().screen);
+    case SM_CXSCREEN: return DisplayWidth(dpy, X().screen);
+    case SM_CYSCREEN: return DisplayHeight(dpy, X().screen);
     default: return 0;
     }
 }

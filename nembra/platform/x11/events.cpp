@@ -45,7 +45,7 @@ QueuedMessage Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, int
 // Auto-repeat without detectable auto-repeat arrives as release + press with the same time stamp;
 // the release is dropped so a held key only repeats its key-down.
 bool IsRepeatRelease(Display* dpy, const XKeyEvent& release) {
-    if (P().detectableAutoRepeat || !XEventsQueued(dpy, QueuedAfterReading))
+    if (X().detectableAutoRepeat || !XEventsQueued(dpy, QueuedAfterReading))
         return false;
     XEvent next;
     XPeekEvent(dpy, &next);
@@ -55,7 +55,7 @@ bool IsRepeatRelease(Display* dpy, const XKeyEvent& release) {
 
 void OnKeyPress(WindowRecord* rec, XKeyEvent& key) {
     Platform& p = P();
-    const keys::KeyCode code = VirtualKeyOf(p.display, key);
+    const keys::KeyCode code = VirtualKeyOf(X().display, key);
     const bool repeat = p.keyDown[key.keycode & 0xFF];
     p.keyDown[key.keycode & 0xFF] = true;
     // The state of an event is the state before it: Alt held means Mod1 is already set.
@@ -74,10 +74,10 @@ void OnKeyPress(WindowRecord* rec, XKeyEvent& key) {
 
 void OnKeyRelease(WindowRecord* rec, XKeyEvent& key) {
     Platform& p = P();
-    if (IsRepeatRelease(p.display, key))
+    if (IsRepeatRelease(X().display, key))
         return;
     p.keyDown[key.keycode & 0xFF] = false;
-    const keys::KeyCode code = VirtualKeyOf(p.display, key);
+    const keys::KeyCode code = VirtualKeyOf(X().display, key);
     const bool control = (key.state & ControlMask) != 0;
     const bool alt = (key.state & Mod1Mask) != 0 && !control;
     const bool system = keys::IsSystemKey(code.vk, alt, control, false);
@@ -127,7 +127,7 @@ void OnMotion(WindowRecord* rec, XMotionEvent& motion) {
 void OnExpose(WindowRecord* rec, XExposeEvent&) { rec->invalid = true; }
 
 void OnClientMessage(WindowRecord* rec, XClientMessageEvent& client) {
-    const Atoms& atom = P().atom;
+    const Atoms& atom = X().atom;
     if (client.message_type == atom.WM_PROTOCOLS && client.format == 32 &&
         static_cast<Atom>(client.data.l[0]) == atom.WM_DELETE_WINDOW) {
         // The close box: a request, handled like the system menu's Close.
@@ -139,20 +139,20 @@ void OnClientMessage(WindowRecord* rec, XClientMessageEvent& client) {
 // A window manager that answers the frame-extents request late (busy, or starting up) reports the
 // frame only once the window is mapped.
 void OnPropertyNotify(WindowRecord* rec, XPropertyEvent& property) {
-    if (property.atom == P().atom.NET_FRAME_EXTENTS && property.state == PropertyNewValue && FitsFrame(rec) &&
-        property.window == rec->xid)
+    if (property.atom == X().atom.NET_FRAME_EXTENTS && property.state == PropertyNewValue && FitsFrame(rec) &&
+        property.window == rec->x->xid)
         FitToFrame(rec);
 }
 
 // Any client may destroy the window; it is then gone for the program as well, as if it had destroyed
 // it itself (WM_DESTROY). The X requests of that destruction fail harmlessly inside their trap.
 void OnDestroyNotify(WindowRecord* rec, XDestroyWindowEvent& destroyed) {
-    if (destroyed.window != rec->xid)
+    if (destroyed.window != rec->x->xid)
         return;
     // NOTE: Mesa's software GL asks the server for its drawable's size at every frame; once the window
     // is gone the query fails and the buffers it then allocates and clears can take gigabytes. A
     // released context draws nothing instead.
-    if (P().currentContext && P().currentDrawableXid == rec->xid)
+    if (P().currentContext && X().currentDrawableXid == rec->x->xid)
         wglMakeCurrent(0, 0);
     DestroyWindow(rec->handle);
 }
@@ -188,7 +188,7 @@ void PumpXEvents() {
         return;
     }
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!dpy)
         return;
     while (XPending(dpy)) {

@@ -39,7 +39,7 @@ std::vector<ConfigInfo> AllConfigs(Display* dpy) {
     if (!glXQueryExtension(dpy, &errorBase, &eventBase))
         return result;
     int count = 0;
-    GLXFBConfig* configs = glXGetFBConfigs(dpy, P().screen, &count);
+    GLXFBConfig* configs = glXGetFBConfigs(dpy, X().screen, &count);
     if (!configs)
         return result;
     for (int i = 0; i < count; ++i) {
@@ -74,7 +74,7 @@ std::vector<ConfigInfo> AllConfigs(Display* dpy) {
 
 std::vector<ConfigInfo> WindowFormats(Display* dpy, const WindowRecord* rec) {
     std::vector<ConfigInfo> all = AllConfigs(dpy);
-    const VisualID visual = XVisualIDFromVisual(rec->visual);
+    const VisualID visual = XVisualIDFromVisual(rec->x->visual);
     std::vector<ConfigInfo> result;
     for (const ConfigInfo& c : all)
         if (c.visual && c.visual == visual)
@@ -88,9 +88,9 @@ WindowRecord* WindowOfDc(HDC dc) {
 }
 
 void ReleaseCurrent(Platform& p) {
-    glXMakeContextCurrent(p.display, 0, 0, nullptr);
+    glXMakeContextCurrent(X().display, 0, 0, nullptr);
     p.currentContext = 0;
-    p.currentDrawableXid = 0;
+    X().currentDrawableXid = 0;
     DestroyDeferredWindows();
 }
 
@@ -128,7 +128,7 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
     if (wayland::Wl())
         return rec && request && rec->wl ? wayland::ChoosePixelFormat(rec, *request) : 0;
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!rec || !dpy || !request)
         return 0;
     const std::vector<ConfigInfo> formats = WindowFormats(dpy, rec);
@@ -146,7 +146,7 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
     WindowRecord* rec = WindowOfDc(dc);
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!rec || format <= 0)
         return 0;
     if (rec->pixelFormat)
@@ -161,12 +161,12 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
         if (c.format != format)
             continue;
         ErrorTrap trap;
-        const GLXWindow glxWindow = glXCreateWindow(dpy, c.config, rec->xid, nullptr);
+        const GLXWindow glxWindow = glXCreateWindow(dpy, c.config, rec->x->xid, nullptr);
         if (trap.sync() != 0 || !glxWindow)
             return 0;
         rec->pixelFormat = format;
-        rec->fbconfig = c.config;
-        rec->glxWindow = glxWindow;
+        rec->x->fbconfig = c.config;
+        rec->x->glxWindow = glxWindow;
         return 1;
     }
     return 0;
@@ -180,15 +180,15 @@ HGLRC wglCreateContext(HDC dc) {
         if (!context)
             return 0;
         const HGLRC rc = P().newHandle();
-        P().glContexts[rc] = GlContext{nullptr, context};
+        P().glContexts[rc] = GlContext{context};
         return rc;
     }
 #endif
-    Display* dpy = P().display;
-    if (!rec || !dpy || !rec->fbconfig)
+    Display* dpy = X().display;
+    if (!rec || !dpy || !rec->x->fbconfig)
         return 0;
     ErrorTrap trap;
-    GLXContext context = glXCreateNewContext(dpy, rec->fbconfig, GLX_RGBA_TYPE, nullptr, 1);
+    GLXContext context = glXCreateNewContext(dpy, rec->x->fbconfig, GLX_RGBA_TYPE, nullptr, 1);
     if (trap.sync() != 0 || !context)
         return 0;
     const HGLRC rc = P().newHandle();
@@ -203,13 +203,13 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
         auto it = p.glContexts.find(rc);
         if (rc && it == p.glContexts.end())
             return 0;
-        if (!wayland::MakeCurrent(WindowOfDc(dc), rc ? it->second.egl : nullptr))
+        if (!wayland::MakeCurrent(WindowOfDc(dc), rc ? it->second.native : nullptr))
             return 0;
         p.currentContext = rc;
         return 1;
     }
 #endif
-    if (!p.display)
+    if (!X().display)
         return 0;
     if (!rc) {
         // Releasing needs no device context, so it works after the window is gone.
@@ -218,14 +218,15 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     }
     auto it = p.glContexts.find(rc);
     WindowRecord* rec = WindowOfDc(dc);
-    if (it == p.glContexts.end() || !rec || !rec->glxWindow)
+    if (it == p.glContexts.end() || !rec || !rec->x->glxWindow)
         return 0;
     ErrorTrap trap;
-    const bool ok = glXMakeContextCurrent(p.display, rec->glxWindow, rec->glxWindow, it->second.context);
+    const bool ok = glXMakeContextCurrent(X().display, rec->x->glxWindow, rec->x->glxWindow,
+                                          static_cast<GLXContext>(it->second.native));
     if (trap.sync() != 0 || !ok)
         return 0;
     p.currentContext = rc;
-    p.currentDrawableXid = rec->xid;
+    X().currentDrawableXid = rec->x->xid;
     DestroyDeferredWindows();
     return 1;
 }
@@ -239,16 +240,16 @@ BOOL wglDeleteContext(HGLRC rc) {
             wayland::MakeCurrent(nullptr, nullptr);
             p.currentContext = 0;
         }
-        wayland::DeleteContext(it->second.egl);
+        wayland::DeleteContext(it->second.native);
         p.glContexts.erase(it);
         return 1;
     }
 #endif
-    if (it == p.glContexts.end() || !p.display)
+    if (it == p.glContexts.end() || !X().display)
         return 0;
     if (p.currentContext == rc)
         ReleaseCurrent(p);
-    glXDestroyContext(p.display, it->second.context);
+    glXDestroyContext(X().display, static_cast<GLXContext>(it->second.native));
     p.glContexts.erase(it);
     return 1;
 }
@@ -257,7 +258,7 @@ HGLRC wglGetCurrentContext() { return P().currentContext; }
 
 BOOL SwapBuffers(HDC dc) {
     WindowRecord* rec = WindowOfDc(dc);
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (dc == 0 && !P().currentContext) {
         // No device context yet: a frame loop started before its window. Said once, not every frame.
         static bool told = false;
@@ -269,13 +270,13 @@ BOOL SwapBuffers(HDC dc) {
     if (wayland::Wl())
         return rec && wayland::Swap(rec);
 #endif
-    if (!rec || !dpy || !rec->glxWindow)
+    if (!rec || !dpy || !rec->x->glxWindow)
         return 0; // the window is gone: the swap fails quietly
-    glXSwapBuffers(dpy, rec->glxWindow);
+    glXSwapBuffers(dpy, rec->x->glxWindow);
     // A window another client destroyed during the frame is taken as gone now, before the GL's first
     // call of the next frame asks the server about it.
     XEvent destroyed;
-    if (XCheckTypedWindowEvent(dpy, rec->xid, DestroyNotify, &destroyed))
+    if (XCheckTypedWindowEvent(dpy, rec->x->xid, DestroyNotify, &destroyed))
         TranslateXEvent(destroyed);
     return 1;
 }

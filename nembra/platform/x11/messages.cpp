@@ -38,7 +38,7 @@ bool WaitForXEvent() {
         return true;
     }
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!dpy)
         return false;
     if (XPending(dpy))
@@ -49,28 +49,6 @@ bool WaitForXEvent() {
 }
 
 } // namespace
-
-QueuedMessage InputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
-    QueuedMessage queued;
-    queued.msg.hwnd = hwnd;
-    queued.msg.message = message;
-    queued.msg.wParam = wParam;
-    queued.msg.lParam = lParam;
-    queued.msg.time = GetTickCount(); // the same clock as posted messages, not the server's
-    queued.msg.pt = pt;
-    P().lastPointer = pt;
-    return queued;
-}
-
-void Post(const QueuedMessage& queued) { P().queue.push_back(queued); }
-
-void PostMove(const QueuedMessage& move) {
-    auto& queue = P().queue;
-    if (!queue.empty() && queue.back().msg.message == WM_MOUSEMOVE && queue.back().msg.hwnd == move.msg.hwnd)
-        queue.back() = move;
-    else
-        queue.push_back(move);
-}
 
 } // namespace x11
 } // namespace desktop

@@ -253,7 +253,6 @@ bool MessageBoxWindow::create() {
 }
 
 void MessageBoxWindow::setProperties() {
-    Platform& p = P();
     // A title bar with a close box; no resizing, no maximising.
     SetTopLevelProperties(dpy_, xid_, caption_, "MessageBox", WS_CAPTION | WS_SYSMENU);
     XSizeHints* sizeHints = XAllocSizeHints();
@@ -266,14 +265,14 @@ void MessageBoxWindow::setProperties() {
         XSetWMNormalHints(dpy_, xid_, sizeHints);
         XFree(sizeHints);
     }
-    Atom windowType[] = {p.atom.NET_WM_WINDOW_TYPE_DIALOG};
-    XChangeProperty(dpy_, xid_, p.atom.NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+    Atom windowType[] = {X().atom.NET_WM_WINDOW_TYPE_DIALOG};
+    XChangeProperty(dpy_, xid_, X().atom.NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(windowType), 1);
 
     if (WindowRecord* ownerRec = owner_ ? TopLevelOf(FindWindow(owner_)) : nullptr) {
-        XSetTransientForHint(dpy_, xid_, ownerRec->xid);
+        XSetTransientForHint(dpy_, xid_, ownerRec->x->xid);
         Atom modal = XInternAtom(dpy_, "_NET_WM_STATE_MODAL", XFalse);
-        XChangeProperty(dpy_, xid_, p.atom.NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
+        XChangeProperty(dpy_, xid_, X().atom.NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&modal), 1);
     }
 }
@@ -414,7 +413,6 @@ void MessageBoxWindow::onKey(XKeyEvent& key, bool press) {
 }
 
 void MessageBoxWindow::handle(XEvent& event) {
-    Platform& p = P();
     switch (event.type) {
     case Expose:
         if (event.xexpose.count == 0)
@@ -450,8 +448,8 @@ void MessageBoxWindow::handle(XEvent& event) {
         }
         break;
     case ClientMessage:
-        if (event.xclient.message_type == p.atom.WM_PROTOCOLS && event.xclient.format == 32 &&
-            static_cast<Atom>(event.xclient.data.l[0]) == p.atom.WM_DELETE_WINDOW)
+        if (event.xclient.message_type == X().atom.WM_PROTOCOLS && event.xclient.format == 32 &&
+            static_cast<Atom>(event.xclient.data.l[0]) == X().atom.WM_DELETE_WINDOW)
             answer_ = CancelAnswer(type_);
         break;
     case DestroyNotify:

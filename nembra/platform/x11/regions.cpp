@@ -33,12 +33,11 @@ HRGN NewRegion(rgn::Region region) {
 }
 
 bool HaveShape(Display* dpy) {
-    Platform& p = P();
-    if (p.shapeExtension < 0) {
+    if (X().shapeExtension < 0) {
         int eventBase = 0, errorBase = 0;
-        p.shapeExtension = XShapeQueryExtension(dpy, &eventBase, &errorBase) ? 1 : 0;
+        X().shapeExtension = XShapeQueryExtension(dpy, &eventBase, &errorBase) ? 1 : 0;
     }
-    return p.shapeExtension == 1;
+    return X().shapeExtension == 1;
 }
 
 // X rectangles hold 16-bit coordinates: the part of a region they can say.
@@ -156,7 +155,7 @@ BOOL EqualRgn(HRGN a, HRGN b) {
 
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     WindowRecord* rec = FindWindow(hwnd);
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     const rgn::Region* shape = region ? FindRegion(region) : nullptr;
     if (!rec || (region && !shape))
         return 0;
@@ -186,15 +185,15 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
         if (!(rec->style & WS_CHILD) && GetWindowRect(hwnd, &outer)) {
             ::Window child = 0;
             int clientX = 0, clientY = 0;
-            XTranslateCoordinates(dpy, rec->xid, P().root, 0, 0, &clientX, &clientY, &child);
+            XTranslateCoordinates(dpy, rec->x->xid, X().root, 0, 0, &clientX, &clientY, &child);
             dx = outer.left - clientX;
             dy = outer.top - clientY;
         }
         std::vector<XRectangle> rects = ShapeRectangles(*shape, dx, dy);
-        XShapeCombineRectangles(dpy, rec->xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+        XShapeCombineRectangles(dpy, rec->x->xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
                                 ShapeSet, YXBanded);
     } else {
-        XShapeCombineMask(dpy, rec->xid, ShapeBounding, 0, 0, XNone, ShapeSet);
+        XShapeCombineMask(dpy, rec->x->xid, ShapeBounding, 0, 0, XNone, ShapeSet);
     }
     if (trap.sync() != 0)
         return 0;

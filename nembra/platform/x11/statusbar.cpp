@@ -93,11 +93,11 @@ void Paint(WindowRecord* rec, const StatusBarData& data) {
     }
 #endif
     Display* dpy = Dpy();
-    if (!dpy || !rec->xid)
+    if (!dpy || !rec->x->xid)
         return;
     ErrorTrap trap;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(dpy, rec->xid, &attributes))
+    if (!XGetWindowAttributes(dpy, rec->x->xid, &attributes))
         return;
     const int width = attributes.width, height = attributes.height;
     // The window's own visual and colormap: a child of a GL window need not use the screen's defaults.
@@ -105,14 +105,14 @@ void Paint(WindowRecord* rec, const StatusBarData& data) {
     TextColor edge(dpy, attributes.visual, attributes.colormap, kEdgeColor);
     TextColor separator(dpy, attributes.visual, attributes.colormap, kSeparatorColor);
     TextColor ink(dpy, attributes.visual, attributes.colormap, kTextColor);
-    GC gc = XCreateGC(dpy, rec->xid, 0, nullptr);
-    XftDraw* draw = XftDrawCreate(dpy, rec->xid, attributes.visual, attributes.colormap);
+    GC gc = XCreateGC(dpy, rec->x->xid, 0, nullptr);
+    XftDraw* draw = XftDrawCreate(dpy, rec->x->xid, attributes.visual, attributes.colormap);
     XftFont* font = UiFont(dpy);
 
     XSetForeground(dpy, gc, face.pixel());
-    XFillRectangle(dpy, rec->xid, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFillRectangle(dpy, rec->x->xid, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSetForeground(dpy, gc, edge.pixel());
-    XDrawLine(dpy, rec->xid, gc, 0, 0, width - 1, 0);
+    XDrawLine(dpy, rec->x->xid, gc, 0, 0, width - 1, 0);
 
     const int baseline = (height - UiLineHeight(font)) / 2 + (font ? font->ascent : 12) + 1;
     int left = 0;
@@ -121,7 +121,7 @@ void Paint(WindowRecord* rec, const StatusBarData& data) {
         const int right = toEdge ? width : std::clamp(data.edges[i], left, width);
         if (!toEdge && right < width) {
             XSetForeground(dpy, gc, separator.pixel());
-            XDrawLine(dpy, rec->xid, gc, right - 1, 3, right - 1, height - 4);
+            XDrawLine(dpy, rec->x->xid, gc, right - 1, 3, right - 1, height - 4);
         }
         const int textRight = right - kTextPadding;
         if (draw && textRight > left + kTextPadding) {

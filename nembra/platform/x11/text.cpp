@@ -7,16 +7,15 @@ namespace x11 {
 
 XftFont* UiFont(Display* dpy) {
     // Opening a face costs a fontconfig match and a file load: once, failures included.
-    Platform& p = P();
-    if (!dpy || dpy != p.display)
+    if (!dpy || dpy != X().display)
         return nullptr;
-    if (!p.uiFontTried) {
-        p.uiFontTried = true;
+    if (!X().uiFontTried) {
+        X().uiFontTried = true;
         // A pixel size rather than points, so the layout does not depend on the server's idea of its DPI.
-        p.uiFont = XftFontOpen(dpy, DefaultScreen(dpy), XFT_FAMILY, XftTypeString, "sans-serif", XFT_PIXEL_SIZE,
-                               XftTypeDouble, 13.0, nullptr);
+        X().uiFont = XftFontOpen(dpy, DefaultScreen(dpy), XFT_FAMILY, XftTypeString, "sans-serif", XFT_PIXEL_SIZE,
+                                 XftTypeDouble, 13.0, nullptr);
     }
-    return p.uiFont;
+    return X().uiFont;
 }
 
 int UiLineHeight(XftFont* font) { return font ? font->ascent + font->descent : 15; }

@@ -75,7 +75,7 @@ void SetDecorations(Display* dpy, ::Window xid, DWORD style) {
         if (style & WS_SYSMENU)
             hints.functions |= MWM_FUNC_CLOSE;
     }
-    XChangeProperty(dpy, xid, P().atom.MOTIF_WM_HINTS, P().atom.MOTIF_WM_HINTS, 32, PropModeReplace,
+    XChangeProperty(dpy, xid, X().atom.MOTIF_WM_HINTS, X().atom.MOTIF_WM_HINTS, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&hints), 5);
 }
 
@@ -100,9 +100,9 @@ void SetTitle(Display* dpy, ::Window xid, const std::string& latin1) {
         XChangeProperty(dpy, xid, name, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
     const std::string utf8 = Latin1ToUtf8(latin1.c_str());
-    XChangeProperty(dpy, xid, P().atom.NET_WM_NAME, P().atom.UTF8_STRING, 8, PropModeReplace,
+    XChangeProperty(dpy, xid, X().atom.NET_WM_NAME, X().atom.UTF8_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-    XChangeProperty(dpy, xid, P().atom.NET_WM_ICON_NAME, P().atom.UTF8_STRING, 8, PropModeReplace,
+    XChangeProperty(dpy, xid, X().atom.NET_WM_ICON_NAME, X().atom.UTF8_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
@@ -111,22 +111,21 @@ void SetTitle(Display* dpy, ::Window xid, const std::string& latin1) {
 // managers never answer. Two seconds: a window manager that is busy starting up (or a loaded machine)
 // can take longer than half a second.
 bool RequestFrameExtents(Display* dpy, ::Window xid, long extents[4]) {
-    Platform& p = P();
-    if (!WmSupports(p.atom.NET_REQUEST_FRAME_EXTENTS))
+    if (!WmSupports(X().atom.NET_REQUEST_FRAME_EXTENTS))
         return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = xid;
-    event.xclient.message_type = p.atom.NET_REQUEST_FRAME_EXTENTS;
+    event.xclient.message_type = X().atom.NET_REQUEST_FRAME_EXTENTS;
     event.xclient.format = 32;
-    XSendEvent(dpy, p.root, XFalse, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    XSendEvent(dpy, X().root, XFalse, SubstructureNotifyMask | SubstructureRedirectMask, &event);
     for (int waited = 0; waited < 2000; waited += 5) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         bool got = false;
-        if (XGetWindowProperty(dpy, xid, p.atom.NET_FRAME_EXTENTS, 0, 4, XFalse, XA_CARDINAL, &type, &format, &count,
+        if (XGetWindowProperty(dpy, xid, X().atom.NET_FRAME_EXTENTS, 0, 4, XFalse, XA_CARDINAL, &type, &format, &count,
                                &after, &data) == XSuccess &&
             data && count == 4 && format == 32) {
             const long* values = reinterpret_cast<const long*>(data);
@@ -150,7 +149,7 @@ void FrameExtents(Display* dpy, ::Window xid, long extents[4]) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     ErrorTrap trap;
-    if (XGetWindowProperty(dpy, xid, P().atom.NET_FRAME_EXTENTS, 0, 4, XFalse, XA_CARDINAL, &type, &format, &count,
+    if (XGetWindowProperty(dpy, xid, X().atom.NET_FRAME_EXTENTS, 0, 4, XFalse, XA_CARDINAL, &type, &format, &count,
                            &after, &data) == XSuccess &&
         data && count == 4 && format == 32) {
         const long* values = reinterpret_cast<const long*>(data);
@@ -189,33 +188,22 @@ void SetTopLevelProperties(Display* dpy, ::Window xid, const std::string& titleL
     wmHints.input = XTrue;
     wmHints.initial_state = NormalState;
     XSetWMHints(dpy, xid, &wmHints);
-    Atom protocols[] = {P().atom.WM_DELETE_WINDOW};
+    Atom protocols[] = {X().atom.WM_DELETE_WINDOW};
     XSetWMProtocols(dpy, xid, protocols, 1);
     const long pid = static_cast<long>(getpid());
-    XChangeProperty(dpy, xid, P().atom.NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(dpy, xid, X().atom.NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     SetDecorations(dpy, xid, style);
 }
 
-WindowRecord* FindWindow(HWND hwnd) {
-    auto it = P().windows.find(hwnd);
-    return it == P().windows.end() ? nullptr : it->second.get();
-}
-
 WindowRecord* FindWindowByXid(::Window xid) {
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!dpy || !xid)
         return nullptr;
     XPointer data = nullptr;
-    if (XFindContext(dpy, xid, P().context, &data) != 0)
+    if (XFindContext(dpy, xid, X().context, &data) != 0)
         return nullptr;
     return reinterpret_cast<WindowRecord*>(data);
-}
-
-WindowRecord* TopLevelOf(WindowRecord* rec) {
-    while (rec && (rec->style & WS_CHILD) && rec->parent)
-        rec = FindWindow(rec->parent);
-    return rec;
 }
 
 unsigned long PixelOf(WindowRecord* rec, std::uint32_t rgb) {
@@ -225,43 +213,36 @@ unsigned long PixelOf(WindowRecord* rec, std::uint32_t rgb) {
     color.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
     color.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
     color.flags = DoRed | DoGreen | DoBlue;
-    Colormap colormap = rec && rec->colormap ? rec->colormap : DefaultColormap(dpy, P().screen);
+    Colormap colormap = rec && rec->x->colormap ? rec->x->colormap : DefaultColormap(dpy, X().screen);
     if (XAllocColor(dpy, colormap, &color))
         return color.pixel;
-    return BlackPixel(dpy, P().screen);
-}
-
-std::uint32_t BrushColor(HBRUSH brush, bool* known) {
-    auto it = P().brushes.find(brush);
-    *known = it != P().brushes.end();
-    return *known ? it->second : 0;
+    return BlackPixel(dpy, X().screen);
 }
 
 void DestroyDeferredWindows() {
-    Platform& p = P();
-    if (!p.display)
+    if (!X().display)
         return;
-    for (const DeferredWindow& w : p.deferred)
-        DestroyXWindow(p.display, w.xid, w.glxWindow, w.colormap);
-    p.deferred.clear();
+    for (const DeferredWindow& w : X().deferred)
+        DestroyXWindow(X().display, w.xid, w.glxWindow, w.colormap);
+    X().deferred.clear();
 }
 
 void FitToFrame(WindowRecord* rec) {
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     long extents[4] = {0, 0, 0, 0};
-    FrameExtents(dpy, rec->xid, extents);
+    FrameExtents(dpy, rec->x->xid, extents);
     const RECT& outer = rec->outer;
     const int clientWidth = std::max(1, static_cast<int>(outer.right - outer.left - extents[0] - extents[1]));
     const int clientHeight = std::max(1, static_cast<int>(outer.bottom - outer.top - extents[2] - extents[3]));
     XWindowAttributes attributes{};
     {
         ErrorTrap trap;
-        if (!XGetWindowAttributes(dpy, rec->xid, &attributes))
+        if (!XGetWindowAttributes(dpy, rec->x->xid, &attributes))
             return;
         if (attributes.width == clientWidth && attributes.height == clientHeight)
             return;
-        SetSizeHints(dpy, rec->xid, rec->style, outer.left, outer.top, clientWidth, clientHeight);
-        XMoveResizeWindow(dpy, rec->xid, outer.left, outer.top, static_cast<unsigned>(clientWidth),
+        SetSizeHints(dpy, rec->x->xid, rec->style, outer.left, outer.top, clientWidth, clientHeight);
+        XMoveResizeWindow(dpy, rec->x->xid, outer.left, outer.top, static_cast<unsigned>(clientWidth),
                           static_cast<unsigned>(clientHeight));
         if (trap.sync() != 0)
             return;
@@ -414,8 +395,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
         ReportNoDisplay();
         return 0;
     }
-    Platform& p = P();
     auto rec = NewRecord(cls, title, style, parentRec ? parent : 0, menuOrId);
+    rec->x = std::make_shared<XWindow>();
 
     XSetWindowAttributes attributes{};
     unsigned long mask = CWEventMask | CWBorderPixel;
@@ -427,20 +408,20 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
                             StructureNotifyMask | EnterWindowMask | LeaveWindowMask | OwnerGrabButtonMask;
     if (!child)
         attributes.event_mask |= KeyPressMask | KeyReleaseMask | FocusChangeMask | PropertyChangeMask;
-    ::Window xparent = p.root;
+    ::Window xparent = X().root;
     if (child) {
-        xparent = parentRec->xid;
-        rec->visual = parentRec->visual;
-        rec->depth = parentRec->depth;
-        attributes.colormap = parentRec->colormap ? parentRec->colormap : DefaultColormap(dpy, p.screen);
+        xparent = parentRec->x->xid;
+        rec->x->visual = parentRec->x->visual;
+        rec->x->depth = parentRec->x->depth;
+        attributes.colormap = parentRec->x->colormap ? parentRec->x->colormap : DefaultColormap(dpy, X().screen);
     } else {
-        rec->visual = p.glVisual;
-        rec->depth = p.glDepth;
-        if (rec->visual != DefaultVisual(dpy, p.screen)) {
-            rec->colormap = XCreateColormap(dpy, p.root, rec->visual, AllocNone);
-            attributes.colormap = rec->colormap;
+        rec->x->visual = X().glVisual;
+        rec->x->depth = X().glDepth;
+        if (rec->x->visual != DefaultVisual(dpy, X().screen)) {
+            rec->x->colormap = XCreateColormap(dpy, X().root, rec->x->visual, AllocNone);
+            attributes.colormap = rec->x->colormap;
         } else {
-            attributes.colormap = DefaultColormap(dpy, p.screen);
+            attributes.colormap = DefaultColormap(dpy, X().screen);
         }
     }
     mask |= CWColormap;
@@ -459,40 +440,40 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     int clientWidth = width, clientHeight = height;
     {
         ErrorTrap trap;
-        rec->xid = XCreateWindow(dpy, xparent, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                 rec->depth, InputOutput, rec->visual, mask, &attributes);
-        if (trap.sync() != 0 || !rec->xid) {
-            if (rec->colormap)
-                XFreeColormap(dpy, rec->colormap);
+        rec->x->xid = XCreateWindow(dpy, xparent, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                    rec->x->depth, InputOutput, rec->x->visual, mask, &attributes);
+        if (trap.sync() != 0 || !rec->x->xid) {
+            if (rec->x->colormap)
+                XFreeColormap(dpy, rec->x->colormap);
             return 0;
         }
     }
     if (!child) {
-        SetTopLevelProperties(dpy, rec->xid, rec->title, cls->name.c_str(), style);
+        SetTopLevelProperties(dpy, rec->x->xid, rec->title, cls->name.c_str(), style);
         rec->outer = {x, y, x + width, y + height};
         // The common case: the window manager answers at once, and the window is mapped at its final
         // size. When it answers later, FitToFrame corrects the size on its PropertyNotify.
-        if (FitsFrame(rec.get()) && RequestFrameExtents(dpy, rec->xid, extents)) {
+        if (FitsFrame(rec.get()) && RequestFrameExtents(dpy, rec->x->xid, extents)) {
             clientWidth = std::max(1, width - static_cast<int>(extents[0] + extents[1]));
             clientHeight = std::max(1, height - static_cast<int>(extents[2] + extents[3]));
-            XResizeWindow(dpy, rec->xid, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
+            XResizeWindow(dpy, rec->x->xid, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
         }
-        SetSizeHints(dpy, rec->xid, style, x, y, clientWidth, clientHeight);
-        const bool coversScreen = width >= DisplayWidth(dpy, p.screen) && height >= DisplayHeight(dpy, p.screen);
-        if (!(style & WS_CAPTION) && coversScreen && WmSupports(p.atom.NET_WM_STATE_FULLSCREEN)) {
-            Atom state[] = {p.atom.NET_WM_STATE_FULLSCREEN};
-            XChangeProperty(dpy, rec->xid, p.atom.NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
+        SetSizeHints(dpy, rec->x->xid, style, x, y, clientWidth, clientHeight);
+        const bool coversScreen = width >= DisplayWidth(dpy, X().screen) && height >= DisplayHeight(dpy, X().screen);
+        if (!(style & WS_CAPTION) && coversScreen && WmSupports(X().atom.NET_WM_STATE_FULLSCREEN)) {
+            Atom state[] = {X().atom.NET_WM_STATE_FULLSCREEN};
+            XChangeProperty(dpy, rec->x->xid, X().atom.NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(state), 1);
         }
         HICON icon = cls->info.hIcon ? cls->info.hIcon : cls->info.hIconSm;
         if (icon)
-            ApplyIcon(rec->xid, icon);
+            ApplyIcon(rec->x->xid, icon);
     }
-    auto cursorIt = p.cursors.find(rec->cursor);
-    if (cursorIt != p.cursors.end())
-        XDefineCursor(dpy, rec->xid, cursorIt->second);
+    auto cursorIt = X().cursors.find(rec->cursor);
+    if (cursorIt != X().cursors.end())
+        XDefineCursor(dpy, rec->x->xid, cursorIt->second);
 
-    XSaveContext(dpy, rec->xid, p.context, reinterpret_cast<XPointer>(rec.get()));
+    XSaveContext(dpy, rec->x->xid, X().context, reinterpret_cast<XPointer>(rec.get()));
     return Adopt(std::move(rec), parentRec, exStyle, className, title, style, x, y, width, height, menuOrId, instance,
                  param);
 }
@@ -504,7 +485,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!rec || rec->destroying)
         return 0;
     Platform& p = P();
-    Display* dpy = p.display;
+    Display* dpy = X().display;
     rec->destroying = true;
     if (p.capture == hwnd)
         ReleaseCapture();
@@ -523,16 +504,16 @@ BOOL DestroyWindow(HWND hwnd) {
     wayland::DestroyToplevel(rec);
 #endif
     if (dpy) {
-        XDeleteContext(dpy, rec->xid, p.context);
-        const bool drawnInto = p.currentContext && p.currentDrawableXid == rec->xid;
+        XDeleteContext(dpy, rec->x->xid, X().context);
+        const bool drawnInto = p.currentContext && X().currentDrawableXid == rec->x->xid;
         if (drawnInto) {
             // A GL context is still current on this window: hide it now and free it once the context is
             // released, so that drawing the frame in progress stays harmless.
             ErrorTrap trap;
-            XUnmapWindow(dpy, rec->xid);
-            p.deferred.push_back({rec->xid, rec->glxWindow, rec->colormap});
+            XUnmapWindow(dpy, rec->x->xid);
+            X().deferred.push_back({rec->x->xid, rec->x->glxWindow, rec->x->colormap});
         } else {
-            DestroyXWindow(dpy, rec->xid, rec->glxWindow, rec->colormap);
+            DestroyXWindow(dpy, rec->x->xid, rec->x->glxWindow, rec->x->colormap);
         }
         XFlush(dpy);
     }
@@ -561,14 +542,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
         return wasVisible;
     }
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!rec || !dpy)
         return 0;
     XWindowAttributes attributes{};
-    XGetWindowAttributes(dpy, rec->xid, &attributes);
+    XGetWindowAttributes(dpy, rec->x->xid, &attributes);
     const BOOL wasVisible = attributes.map_state != IsUnmapped;
     if (command == SW_HIDE) {
-        XUnmapWindow(dpy, rec->xid);
+        XUnmapWindow(dpy, rec->x->xid);
         rec->style &= ~WS_VISIBLE;
         XFlush(dpy);
         return wasVisible;
@@ -576,13 +557,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
     rec->style |= WS_VISIBLE;
     rec->invalid = true;
     if (rec->style & WS_CHILD) {
-        XMapWindow(dpy, rec->xid);
+        XMapWindow(dpy, rec->x->xid);
         XFlush(dpy);
         return wasVisible;
     }
-    XMapRaised(dpy, rec->xid);
+    XMapRaised(dpy, rec->x->xid);
     // Grabs and focus fail on a window that is not viewable yet, so showing waits for it.
-    WaitViewable(rec->xid, 2000);
+    WaitViewable(rec->x->xid, 2000);
     if (command != SW_SHOWNA)
         SetForegroundWindow(hwnd);
     return wasVisible;
@@ -633,12 +614,12 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
         return 1;
     }
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!rec || !dpy || !rect)
         return 0;
     XWindowAttributes attributes{};
     ErrorTrap trap;
-    if (!XGetWindowAttributes(dpy, rec->xid, &attributes))
+    if (!XGetWindowAttributes(dpy, rec->x->xid, &attributes))
         return 0;
     *rect = {0, 0, attributes.width, attributes.height};
     return 1;
@@ -655,19 +636,19 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
         return 1;
     }
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!rec || !dpy || !rect)
         return 0;
     ErrorTrap trap;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(dpy, rec->xid, &attributes))
+    if (!XGetWindowAttributes(dpy, rec->x->xid, &attributes))
         return 0;
     int rootX = 0, rootY = 0;
     ::Window childReturn = 0;
-    XTranslateCoordinates(dpy, rec->xid, P().root, 0, 0, &rootX, &rootY, &childReturn);
+    XTranslateCoordinates(dpy, rec->x->xid, X().root, 0, 0, &rootX, &rootY, &childReturn);
     long extents[4] = {0, 0, 0, 0};
     if (!(rec->style & WS_CHILD))
-        FrameExtents(dpy, rec->xid, extents);
+        FrameExtents(dpy, rec->x->xid, extents);
     rect->left = rootX - static_cast<int>(extents[0]);
     rect->top = rootY - static_cast<int>(extents[2]);
     rect->right = rootX + attributes.width + static_cast<int>(extents[1]);
@@ -689,20 +670,20 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
         return 1;
     }
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!rec || !dpy || width <= 0 || height <= 0)
         return 0;
     long extents[4] = {0, 0, 0, 0};
     if (!(rec->style & WS_CHILD))
-        FrameExtents(dpy, rec->xid, extents);
+        FrameExtents(dpy, rec->x->xid, extents);
     const int clientWidth = std::max(1, width - static_cast<int>(extents[0] + extents[1]));
     const int clientHeight = std::max(1, height - static_cast<int>(extents[2] + extents[3]));
     ErrorTrap trap;
     if (!(rec->style & WS_CHILD)) {
         rec->outer = {x, y, x + width, y + height};
-        SetSizeHints(dpy, rec->xid, rec->style, x, y, clientWidth, clientHeight);
+        SetSizeHints(dpy, rec->x->xid, rec->style, x, y, clientWidth, clientHeight);
     }
-    XMoveResizeWindow(dpy, rec->xid, x, y, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
+    XMoveResizeWindow(dpy, rec->x->xid, x, y, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
     if (trap.sync() != 0)
         return 0;
     if (repaint)
@@ -729,9 +710,9 @@ BOOL SetWindowTextA(HWND hwnd, const char* text) {
 #ifdef NEMBRA_WAYLAND
     wayland::SetTitle(rec);
 #endif
-    if (!(rec->style & WS_CHILD) && P().display) {
-        SetTitle(P().display, rec->xid, rec->title);
-        XFlush(P().display);
+    if (!(rec->style & WS_CHILD) && X().display) {
+        SetTitle(X().display, rec->x->xid, rec->title);
+        XFlush(X().display);
     }
     return 1;
 }
@@ -816,12 +797,12 @@ HWND SetCapture(HWND hwnd) {
         return previous;
     }
 #endif
-    if (!rec || !p.display)
+    if (!rec || !X().display)
         return previous;
     // owner_events false: every pointer event is reported to the capturing window, in its coordinates.
     {
         ErrorTrap trap;
-        XGrabPointer(p.display, rec->xid, XFalse, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+        XGrabPointer(X().display, rec->x->xid, XFalse, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                      GrabModeAsync, GrabModeAsync, XNone, XNone, CurrentTime);
     }
     p.capture = hwnd;
@@ -832,9 +813,9 @@ HWND SetCapture(HWND hwnd) {
 BOOL ReleaseCapture() {
     Platform& p = P();
     const HWND previous = p.capture;
-    if (p.display) {
-        XUngrabPointer(p.display, CurrentTime);
-        XFlush(p.display);
+    if (X().display) {
+        XUngrabPointer(X().display, CurrentTime);
+        XFlush(X().display);
     }
     p.capture = 0;
     SendCaptureChanged(previous, 0);
@@ -856,7 +837,7 @@ BOOL GetCursorPos(POINT* point) {
     ::Window rootReturn = 0, childReturn = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(dpy, P().root, &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask))
+    if (!XQueryPointer(dpy, X().root, &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask))
         return 0;
     point->x = rootX;
     point->y = rootY;
@@ -871,7 +852,7 @@ BOOL SetCursorPos(int x, int y) {
     Display* dpy = Dpy();
     if (!dpy)
         return 0;
-    XWarpPointer(dpy, XNone, P().root, 0, 0, 0, 0, x, y);
+    XWarpPointer(dpy, XNone, X().root, 0, 0, 0, 0, x, y);
     XFlush(dpy);
     return 1;
 }
@@ -883,7 +864,7 @@ HWND GetForegroundWindow() {
         return rec ? rec->handle : 0;
     }
 #endif
-    Display* dpy = P().display;
+    Display* dpy = X().display;
     if (!dpy)
         return 0;
     ::Window focus = 0;
@@ -891,7 +872,7 @@ HWND GetForegroundWindow() {
     XGetInputFocus(dpy, &focus, &revert);
     // The focus may sit on a window manager's frame or on one of our children: walk up to a top level.
     ErrorTrap trap;
-    for (int depth = 0; focus && focus != P().root && focus != PointerRoot && depth < 64; ++depth) {
+    for (int depth = 0; focus && focus != X().root && focus != PointerRoot && depth < 64; ++depth) {
         if (WindowRecord* rec = FindWindowByXid(focus))
             return TopLevelOf(rec)->handle;
         ::Window rootReturn = 0, parentReturn = 0, *children = nullptr;
@@ -907,29 +888,28 @@ HWND GetForegroundWindow() {
 
 BOOL SetForegroundWindow(HWND hwnd) {
     WindowRecord* rec = TopLevelOf(FindWindow(hwnd));
-    Platform& p = P();
 #ifdef NEMBRA_WAYLAND
     // NOTE: a Wayland client cannot take the focus; the compositor gives it to a new window itself. It
     // succeeds only where the window has the keyboard already.
     if (rec && wayland::Wl())
         return wayland::C().seat.keyboardFocus == rec->handle;
 #endif
-    if (!rec || !p.display)
+    if (!rec || !X().display)
         return 0;
     ErrorTrap trap;
-    if (WmSupports(p.atom.NET_ACTIVE_WINDOW)) {
+    if (WmSupports(X().atom.NET_ACTIVE_WINDOW)) {
         XEvent event{};
         event.xclient.type = ClientMessage;
-        event.xclient.window = rec->xid;
-        event.xclient.message_type = p.atom.NET_ACTIVE_WINDOW;
+        event.xclient.window = rec->x->xid;
+        event.xclient.message_type = X().atom.NET_ACTIVE_WINDOW;
         event.xclient.format = 32;
         event.xclient.data.l[0] = 1; // a normal application
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(p.display, p.root, XFalse, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+        XSendEvent(X().display, X().root, XFalse, SubstructureNotifyMask | SubstructureRedirectMask, &event);
     } else {
         // NOTE: with no window manager (Xvfb) nobody else hands out the focus.
-        XRaiseWindow(p.display, rec->xid);
-        XSetInputFocus(p.display, rec->xid, RevertToParent, CurrentTime);
+        XRaiseWindow(X().display, rec->x->xid);
+        XSetInputFocus(X().display, rec->x->xid, RevertToParent, CurrentTime);
     }
     return trap.sync() == 0;
 }

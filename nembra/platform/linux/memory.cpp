@@ -1,5 +1,5 @@
 // Movable global memory: blocks behind handles that can grow while keeping their contents.
-#include "nembra/platform/x11/x11.h"
+#include "nembra/platform/linux/model.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 namespace nembra {
 inline namespace desktop {
 
-using namespace x11;
+using namespace model;
 
 namespace {
 

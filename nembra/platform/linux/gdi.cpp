@@ -1,13 +1,13 @@
 // GDI objects: bitmaps loaded from files, selection into contexts, object queries and deletion.
 #include "nembra/platform/common/fileimage.h"
-#include "nembra/platform/x11/x11.h"
+#include "nembra/platform/linux/model.h"
 
 #include <cstring>
 
 namespace nembra {
 inline namespace desktop {
 
-using namespace x11;
+using namespace model;
 
 namespace {
 

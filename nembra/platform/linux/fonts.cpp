@@ -1,7 +1,7 @@
 // Outline fonts: CreateFontA matches a scalable face with fontconfig, wglUseFontOutlinesA reads its
 // glyphs with FreeType, flattens and tessellates them and compiles one display list per character.
-#include "nembra/platform/x11/outline.h"
-#include "nembra/platform/x11/x11.h"
+#include "nembra/platform/linux/outline.h"
+#include "nembra/platform/linux/model.h"
 
 #include <GL/glu.h>
 #include <fontconfig/fontconfig.h>
@@ -80,7 +80,7 @@ void FlattenCubic(Vec2 p0, Vec2 control1, Vec2 control2, Vec2 p1, double toleran
 
 } // namespace outline
 
-using namespace x11;
+using namespace model;
 using outline::Vec2;
 
 namespace {
