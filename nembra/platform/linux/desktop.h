@@ -1,10 +1,12 @@
-// The desktop-services stand-in on X11: its declarations and what each service does.
+// The desktop-services stand-in on Linux: its declarations and what each service does, told for X11
+// (the README's "What Wayland does differently" lists where the Wayland backend differs).
 //
 // Nembra was designed against a classic desktop windowing API: window classes and window procedures, a
-// message queue, device and rendering contexts, bitmaps, regions and fonts. This folder provides those
-// services on X11 + GLX, shaped like that API so that the library reads like a description of what it
-// does on a desktop. Handles are 32-bit values (0 = none); message numbers and flag values are the
-// desktop API's. Only files inside nembra/ include this header, and no Xlib header leaks out of it.
+// message queue, device and rendering contexts, bitmaps, regions and fonts. nembra/platform/ provides
+// those services on X11 + GLX (and on Wayland + EGL), shaped like that API so that the library reads
+// like a description of what it does on a desktop. Handles are 32-bit values (0 = none); message
+// numbers and flag values are the desktop API's. Only files inside nembra/ include this header, and no
+// Xlib header leaks out of it.
 //
 // Service by service, what each call stands in for and what it does on X11:
 //
@@ -49,8 +51,8 @@
 //                     default button, Tab to move, Space to press). Without a display it writes
 //                     "caption: text" to standard error and returns the default button.
 //   Status bar        The "msctls_statusbar32" class (CreateStatusWindowA): a child window along the
-//                     bottom of its parent, drawing its parts' texts; SB_SETPARTS, SB_SETTEXTA,
-//                     SB_GETPARTS, SB_GETTEXTA.
+//                     bottom of its parent, drawing its parts' texts (with FreeType, into a picture
+//                     that the backend shows); SB_SETPARTS, SB_SETTEXTA, SB_GETPARTS, SB_GETTEXTA.
 //   Bitmaps           LoadImageA(IMAGE_BITMAP, LR_LOADFROMFILE) reads a BMP file with the stand-in's own
 //                     decoder (bmp.h) into a device-independent bitmap, bottom row first, rows padded to
 //                     4 bytes. With LR_CREATEDIBSECTION it has the file's own depth: 1, 4 or 8 bits of

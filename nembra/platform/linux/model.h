@@ -191,6 +191,14 @@ std::uint32_t BrushColor(HBRUSH brush, bool* known);
 // The cursor theme's name of a system cursor; nullptr for any other.
 const char* CursorShapeName(HCURSOR cursor);
 
+// Registers the built-in control classes (the status bar) once.
+void RegisterControlClasses();
+
+// Shows width x height XRGB pixels (rows `stride` pixels apart) at x, y of a window's client area,
+// through the presenter in use (present.cpp); parts outside the window are left out. False when the
+// window could not take them.
+bool ShowPixels(WindowRecord* rec, int x, int y, int width, int height, const std::uint32_t* xrgb, int stride);
+
 } // namespace model
 } // namespace desktop
 } // namespace nembra

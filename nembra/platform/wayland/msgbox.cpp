@@ -3,7 +3,7 @@
 // focused button, Tab to move, Escape or the close box where the box can be dismissed).
 #include "nembra/platform/wayland/wayland.h"
 #include "nembra/platform/linux/msgbox_rules.h"
-#include "nembra/platform/wayland/canvas.h"
+#include "nembra/platform/linux/canvas.h"
 
 #include <linux/input-event-codes.h>
 

@@ -129,15 +129,15 @@ public:
         if (rec->x->depth == 32)
             rest_ = 0xFFFFFFFFul & ~(v->red_mask | v->green_mask | v->blue_mask);
     }
-    unsigned long operator()(const std::uint8_t* bgr) {
+    unsigned long operator()(std::uint32_t rgb) {
         if (!trueColour_) {
-            const std::uint32_t rgb = std::uint32_t{bgr[2]} << 16 | std::uint32_t{bgr[1]} << 8 | bgr[0];
             auto it = cache_.find(rgb);
             if (it == cache_.end())
                 it = cache_.emplace(rgb, PixelOf(rec_, rgb)).first;
             return it->second;
         }
-        return Channel(masks_[0], bgr[2]) | Channel(masks_[1], bgr[1]) | Channel(masks_[2], bgr[0]) | rest_;
+        return Channel(masks_[0], (rgb >> 16) & 0xFF) | Channel(masks_[1], (rgb >> 8) & 0xFF) |
+               Channel(masks_[2], rgb & 0xFF) | rest_;
     }
 
 private:
@@ -155,10 +155,12 @@ private:
     std::unordered_map<std::uint32_t, unsigned long> cache_;
 };
 
-#ifdef NEMBRA_WAYLAND
-// On Wayland the window keeps its own picture; the copy goes into it.
-BOOL BlitToSurface(WindowRecord* rec, int x, int y, int width, int height, Bitmap& src, int srcX, int srcY) {
-    if (!Clip(x, y, width, height, srcX, srcY, src.width, src.height, rec->wl->width, rec->wl->height))
+// A copy into a window's context: the picture's rows as XRGB, shown by the presenter in use.
+BOOL BlitToWindow(WindowRecord* rec, int x, int y, int width, int height, Bitmap& src, int srcX, int srcY) {
+    RECT client;
+    if (!GetClientRect(rec->handle, &client))
+        return 0;
+    if (!Clip(x, y, width, height, srcX, srcY, src.width, src.height, client.right, client.bottom))
         return 1;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
@@ -170,43 +172,39 @@ BOOL BlitToSurface(WindowRecord* rec, int x, int y, int width, int height, Bitma
                 std::uint32_t{bgr[2]} << 16 | std::uint32_t{bgr[1]} << 8 | bgr[0];
         }
     }
-    wayland::PutPixels(rec, x, y, width, height, pixels.data(), width);
-    return 1;
+    return ShowPixels(rec, x, y, width, height, pixels.data(), width);
 }
-#endif
 
-BOOL BlitToWindow(WindowRecord* rec, int x, int y, int width, int height, Bitmap& src, int srcX, int srcY) {
-#ifdef NEMBRA_WAYLAND
-    if (rec->wl)
-        return BlitToSurface(rec, x, y, width, height, src, srcX, srcY);
-#endif
+} // namespace
+
+bool x11::PutPixels(WindowRecord* rec, int x, int y, int width, int height, const std::uint32_t* xrgb, int stride) {
     Display* dpy = X().display;
-    if (!dpy)
-        return 0;
+    if (!dpy || !rec->x || !rec->x->xid)
+        return false;
     ErrorTrap trap;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(dpy, rec->x->xid, &attributes))
-        return 0;
-    if (!Clip(x, y, width, height, srcX, srcY, src.width, src.height, attributes.width, attributes.height))
-        return 1;
+        return false;
+    int srcX = 0, srcY = 0;
+    if (!Clip(x, y, width, height, srcX, srcY, width, height, attributes.width, attributes.height))
+        return true;
     XImage* image = XCreateImage(dpy, rec->x->visual, static_cast<unsigned>(rec->x->depth), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (!image)
-        return 0;
+        return false;
     image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * height));
     if (!image->data) {
         XDestroyImage(image);
-        return 0;
+        return false;
     }
     VisualPixels pixelOf(rec);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     const bool direct32 = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
     for (int r = 0; r < height; ++r) {
-        ReadBgr(src, srcY + r, srcX, width, row.data());
+        const std::uint32_t* in = xrgb + static_cast<std::size_t>(srcY + r) * stride + srcX;
         auto* line =
             reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::size_t>(r) * image->bytes_per_line);
         for (int i = 0; i < width; ++i) {
-            const unsigned long pixel = pixelOf(&row[static_cast<std::size_t>(i) * 3]);
+            const unsigned long pixel = pixelOf(in[i] & 0xFFFFFF);
             if (direct32)
                 line[i] = static_cast<std::uint32_t>(pixel);
             else
@@ -219,8 +217,6 @@ BOOL BlitToWindow(WindowRecord* rec, int x, int y, int width, int height, Bitmap
     XDestroyImage(image); // frees the pixels too
     return trap.sync() == 0;
 }
-
-} // namespace
 
 HDC CreateCompatibleDC(HDC dc) {
     if (dc && !FindDc(dc))

@@ -121,8 +121,9 @@ void ApplyIcon(::Window xid, HICON icon);
 // Called by wglMakeCurrent and wglDeleteContext when no context is current on a deferred window any more.
 void DestroyDeferredWindows();
 
-// Registers the built-in control classes (the status bar) once.
-void RegisterControlClasses();
+// Writes width x height XRGB pixels (rows `stride` pixels apart) at x, y of the window, in its visual;
+// parts outside the window are left out (dc.cpp).
+bool PutPixels(WindowRecord* rec, int x, int y, int width, int height, const std::uint32_t* xrgb, int stride);
 
 // Runs the modal message box on an open display (msgbox.cpp). Texts are Latin-1 and not null; owner may be 0.
 int RunMessageBox(Display* dpy, HWND owner, const char* text, const char* caption, UINT type);

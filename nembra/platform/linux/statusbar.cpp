@@ -1,10 +1,7 @@
 // The status-bar control: a child window along the bottom of its parent, split into parts that each
-// show one line of text.
-#include "nembra/platform/x11/text.h"
-#ifdef NEMBRA_WAYLAND
-#include "nembra/platform/wayland/canvas.h"
-#include "nembra/platform/wayland/wayland.h"
-#endif
+// show one line of text. It draws itself into a canvas that the presenter in use shows.
+#include "nembra/platform/linux/canvas.h"
+#include "nembra/platform/linux/model.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +9,7 @@
 
 namespace nembra {
 inline namespace desktop {
-namespace x11 {
+namespace model {
 
 namespace {
 
@@ -35,13 +32,7 @@ StatusBarData* DataOf(HWND hwnd) {
     return rec ? dynamic_cast<StatusBarData*>(rec->control.get()) : nullptr;
 }
 
-int BarHeight() {
-#ifdef NEMBRA_WAYLAND
-    if (wayland::Wl())
-        return std::max(20, wayland::UiText().lineHeight() + 6);
-#endif
-    return std::max(20, UiLineHeight(UiFont(Dpy())) + 6);
-}
+int BarHeight() { return std::max(20, UiText().lineHeight() + 6); }
 
 // Along the bottom of the parent's client area, full width, as the control keeps itself on the desktop.
 void Place(HWND hwnd, StatusBarData& data) {
@@ -59,12 +50,13 @@ LRESULT TextResult(const StatusBarData& data, std::size_t part) {
     return static_cast<LRESULT>(length | (static_cast<std::size_t>(data.types[part]) << 16));
 }
 
-#ifdef NEMBRA_WAYLAND
-// The same bar drawn into the window's own picture.
-void PaintSurface(WindowRecord* rec, const StatusBarData& data) {
-    const int width = rec->wl->width, height = rec->wl->height;
-    const wayland::Text& text = wayland::UiText();
-    wayland::Canvas canvas(width, height, kFaceColor);
+void Paint(WindowRecord* rec, const StatusBarData& data) {
+    RECT client;
+    if (!GetClientRect(rec->handle, &client) || client.right <= 0 || client.bottom <= 0)
+        return;
+    const int width = client.right, height = client.bottom;
+    const Text& text = UiText();
+    Canvas canvas(width, height, kFaceColor);
     canvas.fill(0, 0, width, 1, kEdgeColor);
     const int baseline = (height - text.lineHeight()) / 2 + text.ascent() + 1;
     int left = 0;
@@ -81,62 +73,7 @@ void PaintSurface(WindowRecord* rec, const StatusBarData& data) {
         }
         left = right;
     }
-    wayland::PutPixels(rec, 0, 0, width, height, canvas.data(), width);
-}
-#endif
-
-void Paint(WindowRecord* rec, const StatusBarData& data) {
-#ifdef NEMBRA_WAYLAND
-    if (rec->wl) {
-        PaintSurface(rec, data);
-        return;
-    }
-#endif
-    Display* dpy = Dpy();
-    if (!dpy || !rec->x->xid)
-        return;
-    ErrorTrap trap;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(dpy, rec->x->xid, &attributes))
-        return;
-    const int width = attributes.width, height = attributes.height;
-    // The window's own visual and colormap: a child of a GL window need not use the screen's defaults.
-    TextColor face(dpy, attributes.visual, attributes.colormap, kFaceColor);
-    TextColor edge(dpy, attributes.visual, attributes.colormap, kEdgeColor);
-    TextColor separator(dpy, attributes.visual, attributes.colormap, kSeparatorColor);
-    TextColor ink(dpy, attributes.visual, attributes.colormap, kTextColor);
-    GC gc = XCreateGC(dpy, rec->x->xid, 0, nullptr);
-    XftDraw* draw = XftDrawCreate(dpy, rec->x->xid, attributes.visual, attributes.colormap);
-    XftFont* font = UiFont(dpy);
-
-    XSetForeground(dpy, gc, face.pixel());
-    XFillRectangle(dpy, rec->x->xid, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSetForeground(dpy, gc, edge.pixel());
-    XDrawLine(dpy, rec->x->xid, gc, 0, 0, width - 1, 0);
-
-    const int baseline = (height - UiLineHeight(font)) / 2 + (font ? font->ascent : 12) + 1;
-    int left = 0;
-    for (std::size_t i = 0; i < data.edges.size() && left < width; ++i) {
-        const bool toEdge = data.edges[i] < 0;
-        const int right = toEdge ? width : std::clamp(data.edges[i], left, width);
-        if (!toEdge && right < width) {
-            XSetForeground(dpy, gc, separator.pixel());
-            XDrawLine(dpy, rec->x->xid, gc, right - 1, 3, right - 1, height - 4);
-        }
-        const int textRight = right - kTextPadding;
-        if (draw && textRight > left + kTextPadding) {
-            XRectangle clip{static_cast<short>(left + kTextPadding), 0,
-                            static_cast<unsigned short>(textRight - left - kTextPadding),
-                            static_cast<unsigned short>(height)};
-            XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
-            DrawText(draw, ink.xft(), font, left + kTextPadding, baseline, Latin1ToUtf8(data.texts[i].c_str()));
-        }
-        left = right;
-    }
-    if (draw)
-        XftDrawDestroy(draw);
-    XFreeGC(dpy, gc);
-    XFlush(dpy);
+    ShowPixels(rec, 0, 0, width, height, canvas.data(), width);
 }
 
 LRESULT StatusBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -242,7 +179,7 @@ void RegisterControlClasses() {
     RegisterClassExA(&wc);
 }
 
-} // namespace x11
+} // namespace model
 } // namespace desktop
 } // namespace nembra
 

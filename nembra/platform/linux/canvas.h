@@ -1,5 +1,6 @@
-// Drawing in the program's own memory for the Wayland backend, where nothing draws for us: a canvas of
-// XRGB pixels and the user interface face (FreeType) that the message box and the status bar write with.
+// Drawing in the program's own memory, for the controls the stand-in draws itself: a canvas of
+// XRGB pixels and the user interface face (FreeType) that the status bar and the Wayland message box
+// write with. Each presenter shows the pixels in its own way.
 #pragma once
 
 #include <ft2build.h>
@@ -11,7 +12,7 @@
 
 namespace nembra {
 inline namespace desktop {
-namespace wayland {
+namespace model {
 
 class Canvas {
 public:
@@ -55,6 +56,6 @@ private:
 // One face for the whole program, loaded on first use.
 const Text& UiText();
 
-} // namespace wayland
+} // namespace model
 } // namespace desktop
 } // namespace nembra

@@ -1,4 +1,4 @@
-#include "nembra/platform/wayland/canvas.h"
+#include "nembra/platform/linux/canvas.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -6,7 +6,7 @@
 
 namespace nembra {
 inline namespace desktop {
-namespace wayland {
+namespace model {
 namespace {
 
 constexpr int kPixelSize = 15;
@@ -119,6 +119,6 @@ const Text& UiText() {
     return text;
 }
 
-} // namespace wayland
+} // namespace model
 } // namespace desktop
 } // namespace nembra
