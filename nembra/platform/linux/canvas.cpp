@@ -53,6 +53,13 @@ void Canvas::frame(int x, int y, int w, int h, std::uint32_t rgb) {
     fill(x + w - 1, y, 1, h, rgb);
 }
 
+void Canvas::shape(int x, int y, int w, int h, std::uint32_t rgb, const std::function<bool(double, double)>& inside) {
+    for (int j = std::max(clipTop_, y); j < std::min(clipBottom_, y + h); ++j)
+        for (int i = std::max(clipLeft_, x); i < std::min(clipRight_, x + w); ++i)
+            if (inside(i + 0.5, j + 0.5))
+                pixels_[static_cast<std::size_t>(j) * width_ + i] = rgb;
+}
+
 void Canvas::glyph(const FT_Bitmap& bitmap, int left, int top, std::uint32_t rgb) {
     for (unsigned j = 0; j < bitmap.rows; ++j) {
         for (unsigned i = 0; i < bitmap.width; ++i) {

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     int height() const { return height_; }
     void fill(int x, int y, int w, int h, std::uint32_t rgb);
     void frame(int x, int y, int w, int h, std::uint32_t rgb);
+    // Fills the pixels of the rectangle whose centre (px + 0.5, py + 0.5) is `inside`.
+    void shape(int x, int y, int w, int h, std::uint32_t rgb, const std::function<bool(double, double)>& inside);
     // Blends a glyph's coverage over the canvas in `rgb`, inside the clip rectangle.
     void glyph(const FT_Bitmap& bitmap, int left, int top, std::uint32_t rgb);
     // Drawing stays inside this rectangle until the clip is set again (at first: the whole canvas).

@@ -1,9 +1,8 @@
-// The message box on Wayland: a dialog toplevel of its owner, drawn into a shared-memory buffer with
-// FreeType, answering to the pointer and to the keyboard as the X11 box does (Y/N, Enter for the
+// The message box on Wayland: a dialog toplevel of its owner, its face (msgbox_face.h) shown from a
+// shared-memory buffer, answering to the pointer and to the keyboard as the X11 box does (Y/N, Enter for the
 // focused button, Tab to move, Escape or the close box where the box can be dismissed).
 #include "nembra/platform/wayland/wayland.h"
-#include "nembra/platform/linux/msgbox_rules.h"
-#include "nembra/platform/linux/canvas.h"
+#include "nembra/platform/linux/msgbox_face.h"
 
 #include <linux/input-event-codes.h>
 
@@ -18,44 +17,9 @@ inline namespace desktop {
 namespace wayland {
 namespace {
 
-using msgbox::Button;
-
-constexpr int kMargin = 16;
-constexpr int kButtonGap = 8;
-constexpr int kFooterPadding = 12;
-
-// Wraps each paragraph at spaces to maxWidth.
-std::vector<std::string> Wrap(const Text& text, const std::string& latin1, int maxWidth) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= latin1.size()) {
-        const std::size_t end = std::min(latin1.find('\n', start), latin1.size());
-        std::string line;
-        std::size_t at = start;
-        while (at < end) {
-            const std::size_t space = std::min(latin1.find(' ', at), end);
-            const std::string word = latin1.substr(at, space - at);
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (!line.empty() && text.width(joined) > maxWidth) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = joined;
-            }
-            at = space + 1;
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 struct Box {
-    const Text& text = UiText();
-    std::vector<Button> buttons;
-    std::vector<std::string> lines;
+    msgbox::Face face;
     UINT type = 0;
-    int width = 0, height = 0, footerY = 0;
     std::size_t focus = 0;
     int answer = 0;
     bool configured = false;
@@ -67,54 +31,16 @@ struct Box {
     int pressed = -1; // the button under a left-button press, until its release
 };
 
-void Layout(Box& box, const std::string& latin1) {
-    box.lines = Wrap(box.text, latin1, 420);
-    int textWidth = 0;
-    for (const std::string& line : box.lines)
-        textWidth = std::max(textWidth, box.text.width(line));
-    const int lineHeight = box.text.lineHeight() + 2;
-    const int buttonHeight = box.text.lineHeight() + 10;
-    int buttonsWidth = 0;
-    for (Button& b : box.buttons) {
-        b.width = std::max(80, box.text.width(b.label) + 24);
-        b.height = buttonHeight;
-        buttonsWidth += b.width;
-    }
-    buttonsWidth += kButtonGap * static_cast<int>(box.buttons.size() - 1);
-    box.width = std::max({kMargin + textWidth + kMargin, buttonsWidth + 2 * kFooterPadding, 200});
-    box.footerY = kMargin + static_cast<int>(box.lines.size()) * lineHeight + kMargin;
-    box.height = box.footerY + buttonHeight + 2 * kFooterPadding;
-    int x = box.width - kFooterPadding - buttonsWidth;
-    for (Button& b : box.buttons) {
-        b.x = x;
-        b.y = box.footerY + kFooterPadding;
-        x += b.width + kButtonGap;
-    }
-}
-
 void Draw(Box& box) {
-    Canvas canvas(box.width, box.height, 0xFFFFFF);
-    const int lineHeight = box.text.lineHeight() + 2;
-    int y = kMargin + box.text.ascent();
-    for (const std::string& line : box.lines) {
-        box.text.draw(canvas, line, kMargin, y, 0x000000);
-        y += lineHeight;
-    }
-    canvas.fill(0, box.footerY, box.width, box.height - box.footerY, 0xF0F0F0);
-    canvas.fill(0, box.footerY, box.width, 1, 0xDFDFDF);
-    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
-        const Button& b = box.buttons[i];
-        canvas.fill(b.x, b.y, b.width, b.height, 0xE1E1E1);
-        canvas.frame(b.x, b.y, b.width, b.height, i == box.focus ? 0x0078D7 : 0xADADAD);
-        const int labelX = b.x + (b.width - box.text.width(b.label)) / 2;
-        const int baseline = b.y + (b.height - box.text.lineHeight()) / 2 + box.text.ascent();
-        box.text.draw(canvas, b.label, labelX, baseline, 0x000000);
-    }
-    wl_buffer* buffer = MakeBuffer(box.width, box.height, canvas.data());
+    const msgbox::Face& face = box.face;
+    Canvas canvas(face.width, face.height, 0xFFFFFF);
+    msgbox::Draw(face, canvas, box.focus,
+                 box.pressed >= 0 ? box.pressed : (box.spaceDown ? static_cast<int>(box.focus) : -1));
+    wl_buffer* buffer = MakeBuffer(face.width, face.height, canvas.data());
     if (!buffer)
         return;
     wl_surface_attach(box.surface, buffer, 0, 0);
-    wl_surface_damage(box.surface, 0, 0, box.width, box.height);
+    wl_surface_damage(box.surface, 0, 0, face.width, face.height);
     wl_surface_commit(box.surface);
     if (box.buffer)
         wl_buffer_destroy(box.buffer);
@@ -141,7 +67,7 @@ const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnClose, O
 constexpr HWND kBoxHandle = 0xFFFFFFF0;
 
 void MoveFocus(Box& box, int step) {
-    const int count = static_cast<int>(box.buttons.size());
+    const int count = static_cast<int>(box.face.buttons.size());
     box.focus = static_cast<std::size_t>((static_cast<int>(box.focus) + step + count) % count);
     Draw(box);
 }
@@ -158,7 +84,7 @@ void OnKey(Box& box, const MSG& msg) {
         if (yesNo)
             box.answer = IDNO;
         break;
-    case VK_RETURN: box.answer = box.buttons[box.focus].answer; break;
+    case VK_RETURN: box.answer = box.face.buttons[box.focus].answer; break;
     case VK_TAB: MoveFocus(box, box.shift ? -1 : 1); break;
     case VK_LEFT: MoveFocus(box, -1); break;
     case VK_RIGHT: MoveFocus(box, 1); break;
@@ -177,9 +103,10 @@ void OnMessage(Box& box, const MSG& msg) {
     case WM_SYSKEYDOWN:
         if (msg.wParam == VK_SHIFT)
             box.shift = true;
-        else if (msg.wParam == VK_SPACE)
+        else if (msg.wParam == VK_SPACE && !box.spaceDown) {
             box.spaceDown = true;
-        else
+            Draw(box); // the focused button goes down
+        } else
             OnKey(box, msg);
         break;
     case WM_KEYUP:
@@ -187,21 +114,24 @@ void OnMessage(Box& box, const MSG& msg) {
         if (msg.wParam == VK_SHIFT)
             box.shift = false;
         // Space acts on release, as a pushbutton does.
-        if (msg.wParam == VK_SPACE && std::exchange(box.spaceDown, false))
-            box.answer = box.buttons[box.focus].answer;
+        if (msg.wParam == VK_SPACE && std::exchange(box.spaceDown, false)) {
+            box.answer = box.face.buttons[box.focus].answer;
+            Draw(box);
+        }
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: {
         const int x = static_cast<std::int16_t>(msg.lParam & 0xFFFF), y = static_cast<std::int16_t>(msg.lParam >> 16);
         int hit = -1;
-        for (std::size_t i = 0; i < box.buttons.size(); ++i)
-            if (box.buttons[i].contains(x, y))
+        for (std::size_t i = 0; i < box.face.buttons.size(); ++i)
+            if (box.face.buttons[i].contains(x, y))
                 hit = static_cast<int>(i);
         // A button answers when the press and the release were both on it.
         if (msg.message == WM_LBUTTONDOWN)
             box.pressed = hit;
         else if (hit >= 0 && hit == std::exchange(box.pressed, -1))
-            box.answer = box.buttons[static_cast<std::size_t>(hit)].answer;
+            box.answer = box.face.buttons[static_cast<std::size_t>(hit)].answer;
+        Draw(box);
         break;
     }
     default: break;
@@ -212,15 +142,14 @@ void OnMessage(Box& box, const MSG& msg) {
 
 int RunMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     Connection* c = &C();
-    Box box;
-    box.type = type;
-    box.buttons = msgbox::ButtonsFor(type);
-    box.focus = msgbox::DefaultIndex(type, box.buttons.size());
-    if (!box.text.ok()) {
+    if (!UiText().ok()) {
         msgbox::WriteToStderr(text, caption);
         return msgbox::DefaultAnswer(type);
     }
-    Layout(box, text);
+    Box box;
+    box.type = type;
+    box.face = msgbox::LayOut(text, type, c->outputWidth, c->outputHeight);
+    box.focus = msgbox::DefaultIndex(type, box.face.buttons.size());
 
     box.surface = wl_compositor_create_surface(c->compositor);
     wl_surface_set_user_data(box.surface, reinterpret_cast<void*>(static_cast<std::uintptr_t>(kBoxHandle)));
@@ -230,8 +159,8 @@ int RunMessageBox(HWND owner, const char* text, const char* caption, UINT type) 
     xdg_toplevel_add_listener(box.toplevel, &kToplevelListener, &box);
     xdg_toplevel_set_title(box.toplevel, Latin1ToUtf8(caption).c_str());
     xdg_toplevel_set_app_id(box.toplevel, ProgramName().c_str());
-    xdg_toplevel_set_min_size(box.toplevel, box.width, box.height);
-    xdg_toplevel_set_max_size(box.toplevel, box.width, box.height);
+    xdg_toplevel_set_min_size(box.toplevel, box.face.width, box.face.height);
+    xdg_toplevel_set_max_size(box.toplevel, box.face.width, box.face.height);
     if (WindowRecord* ownerRec = FindWindow(owner); ownerRec && ownerRec->wl && ownerRec->wl->toplevel)
         xdg_toplevel_set_parent(box.toplevel, ownerRec->wl->toplevel);
     // The caption with the box's title and its close box, drawn by the compositor where it can.

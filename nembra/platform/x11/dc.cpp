@@ -117,8 +117,8 @@ bool Clip(int& x, int& y, int& width, int& height, int& srcX, int& srcY, int src
 // colormap (once per colour) on any other.
 class VisualPixels {
 public:
-    explicit VisualPixels(WindowRecord* rec) : rec_(rec) {
-        Visual* v = rec->x->visual;
+    // `rec`, when there is one, gives the colormap of a visual that is not true-colour.
+    VisualPixels(Visual* v, int depth, WindowRecord* rec) : rec_(rec) {
         trueColour_ = v && (v->c_class == TrueColor || v->c_class == DirectColor);
         if (!trueColour_)
             return;
@@ -126,7 +126,7 @@ public:
         masks_[1] = v->green_mask;
         masks_[2] = v->blue_mask;
         // The remaining bits of a 32-bit visual are alpha: opaque.
-        if (rec->x->depth == 32)
+        if (depth == 32)
             rest_ = 0xFFFFFFFFul & ~(v->red_mask | v->green_mask | v->blue_mask);
     }
     unsigned long operator()(std::uint32_t rgb) {
@@ -178,17 +178,23 @@ BOOL BlitToWindow(WindowRecord* rec, int x, int y, int width, int height, Bitmap
 } // namespace
 
 bool x11::PutPixels(WindowRecord* rec, int x, int y, int width, int height, const std::uint32_t* xrgb, int stride) {
+    return rec->x &&
+           PutWindowPixels(rec->x->xid, rec->x->visual, rec->x->depth, rec, x, y, width, height, xrgb, stride);
+}
+
+bool x11::PutWindowPixels(::Window xid, Visual* visual, int depth, WindowRecord* rec, int x, int y, int width,
+                          int height, const std::uint32_t* xrgb, int stride) {
     Display* dpy = X().display;
-    if (!dpy || !rec->x || !rec->x->xid)
+    if (!dpy || !xid)
         return false;
     ErrorTrap trap;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(dpy, rec->x->xid, &attributes))
+    if (!XGetWindowAttributes(dpy, xid, &attributes))
         return false;
     int srcX = 0, srcY = 0;
     if (!Clip(x, y, width, height, srcX, srcY, width, height, attributes.width, attributes.height))
         return true;
-    XImage* image = XCreateImage(dpy, rec->x->visual, static_cast<unsigned>(rec->x->depth), ZPixmap, 0, nullptr,
+    XImage* image = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (!image)
         return false;
@@ -197,7 +203,7 @@ bool x11::PutPixels(WindowRecord* rec, int x, int y, int width, int height, cons
         XDestroyImage(image);
         return false;
     }
-    VisualPixels pixelOf(rec);
+    VisualPixels pixelOf(visual, depth, rec);
     const bool direct32 = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
     for (int r = 0; r < height; ++r) {
         const std::uint32_t* in = xrgb + static_cast<std::size_t>(srcY + r) * stride + srcX;
@@ -211,8 +217,8 @@ bool x11::PutPixels(WindowRecord* rec, int x, int y, int width, int height, cons
                 XPutPixel(image, i, r, pixel);
         }
     }
-    GC gc = XCreateGC(dpy, rec->x->xid, 0, nullptr);
-    XPutImage(dpy, rec->x->xid, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    GC gc = XCreateGC(dpy, xid, 0, nullptr);
+    XPutImage(dpy, xid, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFreeGC(dpy, gc);
     XDestroyImage(image); // frees the pixels too
     return trap.sync() == 0;

@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/Xft/Xft.h>
 #include <GL/glx.h>
 
 #include <cstdint>
@@ -68,9 +67,7 @@ struct XState {
     ::Window currentDrawableXid = 0; // X window the current context draws to
     std::vector<DeferredWindow> deferred;
     std::unordered_map<HCURSOR, Cursor> cursors;
-    int shapeExtension = -1;   // X Shape extension: -1 not asked yet, 0 absent, 1 present
-    XftFont* uiFont = nullptr; // the face the stand-in draws its own controls with
-    bool uiFontTried = false;
+    int shapeExtension = -1; // X Shape extension: -1 not asked yet, 0 absent, 1 present
 
     // X error trap (see ErrorTrap).
     int trapDepth = 0;
@@ -124,6 +121,9 @@ void DestroyDeferredWindows();
 // Writes width x height XRGB pixels (rows `stride` pixels apart) at x, y of the window, in its visual;
 // parts outside the window are left out (dc.cpp).
 bool PutPixels(WindowRecord* rec, int x, int y, int width, int height, const std::uint32_t* xrgb, int stride);
+// The same into an X window of the stand-in's own (the message box), of the given visual and depth.
+bool PutWindowPixels(::Window xid, Visual* visual, int depth, WindowRecord* rec, int x, int y, int width, int height,
+                     const std::uint32_t* xrgb, int stride);
 
 // Runs the modal message box on an open display (msgbox.cpp). Texts are Latin-1 and not null; owner may be 0.
 int RunMessageBox(Display* dpy, HWND owner, const char* text, const char* caption, UINT type);
