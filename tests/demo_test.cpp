@@ -129,8 +129,9 @@ TEST(Demo, ShowsTheFourColumnsAndAnswersTheMouseAndEscape) {
         std::this_thread::sleep_for(30ms);
     }
     x.buttonUp(1);
-    const Picture turned = Settled(x, window);
-    EXPECT_GT(Changed(shot, turned), shot.rgb.size() / 3 / 10) << "the drag did not change the picture";
+    const std::size_t least = shot.rgb.size() / 3 / 10;
+    const Picture turned = SettledChange(x, window, shot, least);
+    EXPECT_GT(Changed(shot, turned), least) << "the drag did not change the picture";
 
     x.setInputFocus(window);
     x.tapKey("Escape");

@@ -47,13 +47,16 @@ struct WaylandDemo {
         return env;
     }
 
-    Picture settled() {
-        return SettledPicture([&](int& width, int& height) {
+    auto capture() {
+        return [this](int& width, int& height) {
             width = window->width;
             height = window->height;
             return sway.captureRgb(window->x, window->y, width, height);
-        });
+        };
     }
+    Picture settled() { return SettledPicture(capture()); }
+    // A settled picture that differs from `before` in more than `least` pixels (see ChangedPicture).
+    Picture changed(const Picture& before, std::size_t least) { return ChangedPicture(capture(), before, least); }
 
     driver::SwaySession sway;
     driver::ChildProcess process;
@@ -131,7 +134,7 @@ TEST(WaylandDemo, ShowsTheFourColumnsTurnsWithADragAndEndsOnEscape) {
     for (int step = 1; step <= 12; ++step)
         demo.sway.movePointer(x0 + 10 * step, y0);
     demo.sway.buttonUp(1);
-    const Picture turned = demo.settled();
+    const Picture turned = demo.changed(shot, 10000);
     EXPECT_GT(Changed(shot, turned), 10000u) << "the drag did not turn the scene";
 
     demo.sway.tapKey("Escape");

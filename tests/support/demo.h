@@ -174,4 +174,20 @@ inline Picture Settled(driver::Desktop& x, unsigned long window) {
     return SettledPicture([&](int& width, int& height) { return x.captureRgb(window, width, height); });
 }
 
+// A settled picture once it differs from `before` in more than `least` pixels: input the program has
+// not handled yet leaves the picture still and unchanged for a while on a busy machine. Gives the last
+// settled picture when no such change came within about 30 seconds.
+template <typename Capture>
+Picture ChangedPicture(Capture capture, const Picture& before, std::size_t least) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Picture now = SettledPicture(capture);
+    while (Changed(before, now) <= least && std::chrono::steady_clock::now() < deadline)
+        now = SettledPicture(capture);
+    return now;
+}
+
+inline Picture SettledChange(driver::Desktop& x, unsigned long window, const Picture& before, std::size_t least) {
+    return ChangedPicture([&](int& width, int& height) { return x.captureRgb(window, width, height); }, before, least);
+}
+
 } // namespace demotest
