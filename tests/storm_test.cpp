@@ -6,8 +6,9 @@
 // Frames are counted one a swap: on X11 from outside, with the Damage extension (every swap puts a new
 // picture into the window); on Wayland, where an outside client cannot see another client's swaps, by
 // a small library preloaded into the demo (support/swapcount.c). The demo runs full screen on a small
-// server, so frames are cheap and the backlog is worked off in seconds. NEMBRA_STORM_SEED picks another
-// sequence (the seed in use is printed).
+// server, so frames are cheap and the backlog is worked off in seconds. On Wayland the storm lets the
+// demo draw a frame every 64 events (a compositor drops a client that falls far behind).
+// NEMBRA_STORM_SEED picks another sequence (the seed in use is printed).
 #include "backend.h"
 #include "demo.h"
 #include "procstat.h"
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -153,7 +155,9 @@ private:
 // round can end with everything released.
 class Storm {
 public:
-    Storm(driver::Desktop& client, unsigned seed) : client_(client), random_(seed) {}
+    // `pace`, when given, is called every kPaceEvery events.
+    Storm(driver::Desktop& client, unsigned seed, std::function<void()> pace = {})
+        : client_(client), random_(seed), pace_(std::move(pace)) {}
 
     // Sends exactly `count` events, the final releases included, and returns how many messages they can
     // leave queued at most: one per press or release, two for a key press that types a character, one
@@ -170,27 +174,27 @@ public:
             } else if (kind < 62) { // one of the three buttons changes
                 const int button = 1 + Pick(3);
                 if (buttons_.erase(button)) {
-                    client_.buttonUp(button);
+                    send().buttonUp(button);
                 } else {
                     buttons_.insert(button);
-                    client_.buttonDown(button);
+                    send().buttonDown(button);
                 }
                 ++sent;
                 messages += 1;
             } else if (kind < 72) { // a wheel notch: press and release, one message
                 const int button = 4 + Pick(2);
-                client_.buttonDown(button);
-                client_.buttonUp(button);
+                send().buttonDown(button);
+                send().buttonUp(button);
                 sent += 2;
                 messages += 1;
             } else { // a key changes
                 const std::string key = kKeys[Pick(static_cast<int>(kKeys.size()))];
                 if (keys_.erase(key)) {
-                    client_.keyUp(key);
+                    send().keyUp(key);
                     messages += 1;
                 } else {
                     keys_.insert(key);
-                    client_.keyDown(key);
+                    send().keyDown(key);
                     messages += 2;
                 }
                 ++sent;
@@ -198,9 +202,9 @@ public:
         }
         messages += Moves(spare(), sent);
         for (int button : buttons_)
-            client_.buttonUp(button);
+            send().buttonUp(button);
         for (const std::string& key : keys_)
-            client_.keyUp(key);
+            send().keyUp(key);
         sent += static_cast<int>(buttons_.size() + keys_.size());
         messages += static_cast<long>(buttons_.size() + keys_.size());
         buttons_.clear();
@@ -220,13 +224,27 @@ private:
         for (int i = 0; i < moves; ++i, ++sent) {
             px_ = Clamp(px_ + Pick(81) - 40, kScreenWidth);
             py_ = Clamp(py_ + Pick(81) - 40, kScreenHeight);
-            client_.movePointer(px_, py_);
+            send().movePointer(px_, py_);
         }
         return moves > 0 ? 1 : 0;
     }
 
+    // A compositor drops a client whose events it can no longer write, and the storm sends events far
+    // faster than any device: on Wayland the storm lets the demo draw a frame every kPaceEvery events,
+    // which keeps what waits for it well within the socket. The X server buffers for its clients.
+    static constexpr int kPaceEvery = 64;
+    driver::Desktop& send() {
+        if (pace_ && ++sinceFrame_ == kPaceEvery) {
+            sinceFrame_ = 0;
+            pace_();
+        }
+        return client_;
+    }
+
     driver::Desktop& client_;
     std::mt19937 random_;
+    std::function<void()> pace_;
+    int sinceFrame_ = 0;
     int px_ = kScreenWidth / 2, py_ = kScreenHeight / 2;
     std::set<int> buttons_;
     std::set<std::string> keys_;
@@ -267,7 +285,10 @@ TEST(Storm, TheDemoKeepsDrawingStaysFlatAndEndsOnEscape) {
     const unsigned seed = Seed();
     std::printf("storm: seed %u, %d rounds of %d events on a %dx%d screen\n", seed, kRounds, kEventsPerRound,
                 kScreenWidth, kScreenHeight);
-    Storm storm(x, seed);
+    std::function<void()> pace;
+    if (testsupport::OnWayland())
+        pace = [&] { counter.waitFor(counter.frames() + 1, 60s, demo); };
+    Storm storm(x, seed, pace);
     long baseResident = 0;
     int baseDescriptors = 0;
     for (int round = 1; round <= kRounds; ++round) {
